@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+class Inet;
+class Item;
+class Metadata;
+
+// One collection of the user's favourites: its display name from the
+// server's catalogue, its field configuration, and its items in the order
+// they were added (numbered from 1).
+class ContentCollection
+{
+public:
+    ContentCollection();
+    ~ContentCollection();
+    ContentCollection(const ContentCollection &) = delete;
+    ContentCollection &operator=(const ContentCollection &) = delete;
+
+    QString szCollectionName;
+    QString szRootdir;  // the alias, beginning with "/"
+    QString szURL;      // the server URL as chosen on the welcome page
+    std::shared_ptr<Metadata> meta;
+
+    bool Initialize(Inet &inetTemp);
+    qint32 numItems() const;
+    qint32 numItemsDis() const;
+    Item *retrieveDisItem(qint32 iIndex) const;
+    Item *retrieveItem(qint32 iIndex) const;
+    bool retrieveMetadataFields();
+    bool addItem(const QString &szObject, const QString &szIcon, const QString &szMetadata);
+
+    // The catalogue reader, reachable for tests of the file format.
+    QString parseCatalog(const QString &text);
+
+private:
+    bool fetchCatalog();
+
+    std::vector<std::unique_ptr<Item>> items; // slot 0 and the last slot stay empty
+    Inet *inet = nullptr;
+};

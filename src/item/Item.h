@@ -1,0 +1,71 @@
+#pragma once
+
+#include "item/MetadataValue.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Inet;
+class Metadata;
+struct CompoundKind;
+
+// One favourite of a collection, or one page of a compound object: the
+// addresses of its thumbnail and object, its record pointer, the local files
+// once downloaded, its metadata values and, for a compound object, its pages.
+class Item
+{
+public:
+    Item();
+    ~Item();
+    Item(const Item &) = delete;
+    Item &operator=(const Item &) = delete;
+
+    QString szIconURL;
+    QString szObjectURL;
+    QString szMetadataPtr;
+    QString workingDir;
+    QString szCollection;
+    QString szIconFile;
+    QString szObjectFile;
+    bool bDisplay = true;
+    Item *itemParent = nullptr; // the compound object a page belongs to; not owned
+    bool bParentMeta = false;
+    qint32 lPages = 0;
+
+    bool Init(const QString &szTempCol, const QString &szTempIcon, const QString &szTempObj,
+              const QString &szTempMeta, std::shared_ptr<Metadata> metaTemp);
+    qint32 returnNumberofMetaDisplay() const;
+    QString returnMetadataFieldname(qint16 index) const;
+    QString returnMetadata(qint32 index) const;
+    Item *returnLeaf(qint32 index) const;
+    QString extractFileName(const QString &szPath) const;
+    QString getIcon();
+    QString getObject();
+    QString returnMediaType() const;
+    QString returnTitle() const;
+    QString returnMetadataFieldDisplay(qint32 iIndex) const;
+    QString downloadMetadata(std::shared_ptr<Metadata> tempMeta);
+    QString returnMetadataDisplay(qint32 lIndex) const;
+
+    // The description reader and the compound-object reader, reachable for
+    // tests of the formats; the program reaches them through downloadMetadata
+    // and Init.
+    void parseDescription(const QString &response);
+    bool loadLeaves(const QString &xml, const CompoundKind &kind);
+
+private:
+    bool downloadFile(const QString &address, const QString &localPath);
+    QString localFileFor(const QString &address) const;
+    bool loadCompoundObject();
+    bool initLeaf(const QString &entry, qint32 index, const CompoundKind &kind);
+    qint32 displayedFieldPosition(qint32 k) const;
+
+    Inet &inet;
+    std::shared_ptr<Metadata> meta;
+    std::vector<std::unique_ptr<Item>> leaves; // pages 0 .. lPages-1 and one empty slot
+    std::optional<std::vector<MetadataValue>> metaValues; // absent until downloadMetadata ran
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
+class QIODevice;
+class QNetworkAccessManager;
+
+// The HTTP component: the one client through which every request of the
+// plug-in goes, strictly one after the other. A fetch is synchronous for its
+// caller but waits in a local event loop, so the user interface keeps
+// painting and its buttons keep working while the network is slow; a fetch
+// started from such an event handler while another one waits fails with
+// error 35764. Settings (protocol, time-out) stay in force from one request
+// to the next. Failures are raised as NumberedError with the numbers of
+// ErrorNumber::Inet*.
+class Inet : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int ProtocolHttp = 4;
+
+    // The process-wide component, created on first use.
+    static Inet &instance();
+
+    explicit Inet(QObject *parent = nullptr);
+    ~Inet() override;
+
+    // Kept for the callers that set it; the scheme of each address decides
+    // between http and https.
+    void setProtocol(int protocol) { m_protocol = protocol; }
+    int protocol() const { return m_protocol; }
+
+    // A request ends with a time-out error when nothing arrives for this many
+    // time units, or when it is still not complete after ten times as many.
+    void setRequestTimeout(int units) { m_requestTimeout = units; }
+    int requestTimeout() const { return m_requestTimeout; }
+
+    // One second in the program; tests make it a few milliseconds.
+    void setTimeUnit(std::chrono::milliseconds unit) { m_timeUnit = unit; }
+    std::chrono::milliseconds timeUnit() const { return m_timeUnit; }
+
+    // Fetch as text: the body whatever the HTTP status (an error page arrives
+    // as its text), decoded by the Content-Type charset, else as UTF-8 when
+    // valid, else as Windows-1252.
+    QString openUrl(const QString &address);
+
+    // Fetch as bytes: the body is written to `sink` as it arrives; returns the
+    // number of bytes written. An answer with an HTTP error status (400 and
+    // above) counts as empty: nothing is written and 0 is returned. On a
+    // failure part of the body may already be in `sink`; callers that write
+    // files use a QSaveFile and drop it.
+    qint64 openUrl(const QString &address, QIODevice &sink);
+
+    bool stillExecuting() const { return m_current != nullptr; }
+
+    // Abandons the request under way; its fetch fails with InetCancelled.
+    void cancel();
+
+    // How many fetches were started (successful or not); for diagnostics.
+    quint64 requestCount() const { return m_requestCount; }
+
+private:
+    struct Request;
+    void run(Request &request, const QString &address);
+    [[noreturn]] void raiseFailure(const Request &request) const;
+
+    QNetworkAccessManager *m_manager;
+    Request *m_current = nullptr; // the request under way, if any
+    int m_protocol = ProtocolHttp;
+    int m_requestTimeout = 60;
+    std::chrono::milliseconds m_timeUnit{1000};
+    quint64 m_requestCount = 0;
+};

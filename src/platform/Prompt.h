@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// Message boxes. Every message the plug-in shows goes through the current
+// Prompt: the Qt message box in the wizard, one line on standard error in
+// unattended runs, a recording one in tests.
+class Prompt
+{
+public:
+    enum class Buttons { Ok, YesNo };
+    enum class Icon { None, Exclamation, Information, Question, Critical };
+    enum class Answer { Ok, Yes, No };
+
+    virtual ~Prompt() = default;
+
+    virtual Answer show(const QString &text, const QString &title, Buttons buttons, Icon icon) = 0;
+
+    // The prompt in use. Until one is installed: message boxes when a widget
+    // application runs, the console otherwise.
+    static Prompt &current();
+    // Installs a prompt (not owned); nullptr goes back to the default.
+    static void install(Prompt *prompt);
+};
+
+// The common case: a failure message with the exclamation icon and an OK button.
+void showError(const QString &text, const QString &title = QStringLiteral("Error"));
+
+// Installs a prompt for the lifetime of the guard and restores the previous one.
+class ScopedPrompt
+{
+public:
+    explicit ScopedPrompt(Prompt &prompt);
+    ~ScopedPrompt();
+    ScopedPrompt(const ScopedPrompt &) = delete;
+    ScopedPrompt &operator=(const ScopedPrompt &) = delete;
+
+private:
+    Prompt *m_previous;
+};

@@ -1,0 +1,224 @@
+#include "platform/WorkingFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestWorkingFolder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void createdPrivate();
+    void existingFolderIsMadePrivate();
+    void linkInPlaceOfTheFolderIsRefused();
+    void folderOfAnotherUserIsRefused();
+    void localNamesStayInside_data();
+    void localNamesStayInside();
+    void safeFileName_data();
+    void safeFileName();
+    void differentAddressesNeverShareAName();
+    void sameAddressKeepsItsName();
+    void writeReplacesAPlantedLink();
+    void failedWriteKeepsTheOldContent();
+};
+
+namespace {
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777) : 0;
+}
+} // namespace
+
+void TestWorkingFolder::createdPrivate()
+{
+    QTemporaryDir base;
+    WorkingFolder folder(base.path());
+    const QString path = folder.path();
+    QVERIFY2(!path.isEmpty(), qPrintable(folder.errorString()));
+    QVERIFY(path.startsWith(base.path() + u'/'));
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(modeOf(path), mode_t(0700));
+    QVERIFY(!path.endsWith(u'/'));
+}
+
+void TestWorkingFolder::existingFolderIsMadePrivate()
+{
+    QTemporaryDir base;
+    const QString path = WorkingFolder(base.path()).path();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+    QCOMPARE(WorkingFolder(base.path()).path(), path);
+    QCOMPARE(modeOf(path), mode_t(0700));
+}
+
+void TestWorkingFolder::linkInPlaceOfTheFolderIsRefused()
+{
+    QTemporaryDir base;
+    QTemporaryDir elsewhere;
+    const QString name = QFileInfo(WorkingFolder(base.path()).path()).fileName();
+    QVERIFY(QDir(base.path()).rmdir(name));
+    QVERIFY(QFile::link(elsewhere.path(), QDir(base.path()).filePath(name)));
+
+    WorkingFolder folder(base.path());
+    QCOMPARE(folder.path(), QString());
+    QVERIFY(folder.errorString().contains(QStringLiteral("link")));
+    QCOMPARE(folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("a.jpg"), QStringLiteral("http://h/a.jpg")),
+             QString());
+}
+
+void TestWorkingFolder::folderOfAnotherUserIsRefused()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can hand a folder to another user");
+    QTemporaryDir base;
+    const QString path = WorkingFolder(base.path()).path();
+    QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+    WorkingFolder folder(base.path());
+    QCOMPARE(folder.path(), QString());
+    QVERIFY(folder.errorString().contains(QStringLiteral("another user")));
+}
+
+void TestWorkingFolder::localNamesStayInside_data()
+{
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QString>("segment");
+    QTest::addColumn<QString>("expectedName"); // empty: only check that it stays inside
+
+    QTest::newRow("plain") << "Maps" << "12.jpg" << "Maps_12.jpg";
+    QTest::newRow("non-ASCII kept") << QString::fromUtf8("Zürich") << "b.png" << QString::fromUtf8("Zürich_b.png");
+    QTest::newRow("dot dot slash") << "Maps" << "../../etc/passwd" << "";
+    QTest::newRow("dot dot backslash") << "Maps" << "..\\..\\boot.ini" << "";
+    QTest::newRow("collection climbing out") << "../.." << "x" << "";
+    QTest::newRow("absolute path") << "/etc" << "/passwd" << "";
+    QTest::newRow("drive letter") << "C:" << "\\Windows\\win.ini" << "";
+    QTest::newRow("NUL and control characters") << QStringLiteral("A\tB") << QString::fromUtf16(u"x\u0000y\ry\n.jpg", 10) << "";
+    QTest::newRow("reserved device name") << "CON" << "" << "";
+    QTest::newRow("reserved with extension") << "aux" << "jpg" << "";
+    QTest::newRow("Windows-invalid characters") << "a<b>c" << "d:e|f?g*h\"i.jpg" << "a_b_c_d_e_f_g_h_i.jpg";
+    QTest::newRow("trailing dots and blanks") << "Maps" << "x. ." << "";
+    QTest::newRow("1,000-character segment") << "Maps" << QString(1000, u'n') + QStringLiteral(".jpg") << "";
+}
+
+void TestWorkingFolder::localNamesStayInside()
+{
+    QFETCH(QString, collection);
+    QFETCH(QString, segment);
+    QFETCH(QString, expectedName);
+
+    QTemporaryDir base;
+    WorkingFolder folder(base.path());
+    const QString local = folder.localFileFor(collection, segment, QStringLiteral("http://h/") + segment);
+    QVERIFY(!local.isEmpty());
+    const QFileInfo info(local);
+    QCOMPARE(info.absolutePath(), folder.path());
+    const QString name = info.fileName();
+    QVERIFY(name != u"." && name != u"..");
+    QVERIFY(QFile::encodeName(name).size() <= 200);
+    for (const QChar c : name)
+        QVERIFY2(c.unicode() >= 32 && !QStringLiteral("/\\:*?\"<>|").contains(c), qPrintable(name));
+    QVERIFY(!name.endsWith(u'.') && !name.endsWith(u' '));
+    QVERIFY(!name.startsWith(u'.'));
+    if (!expectedName.isEmpty())
+        QCOMPARE(name, expectedName);
+
+    // And the file really lands there.
+    QVERIFY(WorkingFolder::writeFile(local, "data"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{name});
+}
+
+void TestWorkingFolder::safeFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("ordinary") << "Maps_12.jpg" << "Maps_12.jpg";
+    QTest::newRow("device name") << "CON" << "_CON";
+    QTest::newRow("device name with extension") << "aux.jpg" << "_aux.jpg";
+    QTest::newRow("numbered device name") << "Lpt1.txt" << "_Lpt1.txt";
+    QTest::newRow("not a device name") << "CONSOLE.txt" << "CONSOLE.txt";
+    QTest::newRow("dot") << "." << "_";
+    QTest::newRow("dot dot") << ".." << "__";
+    QTest::newRow("hidden") << ".profile" << "_profile";
+    QTest::newRow("empty") << "" << "_";
+}
+
+void TestWorkingFolder::safeFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, safe);
+    QCOMPARE(WorkingFolder::safeFileName(name), safe);
+}
+
+void TestWorkingFolder::differentAddressesNeverShareAName()
+{
+    QTemporaryDir base;
+    WorkingFolder folder(base.path());
+    const QString a = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), QStringLiteral("http://h/a/1.jpg"));
+    const QString b = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), QStringLiteral("http://h/b/1.jpg"));
+    const QString c = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.JPG"), QStringLiteral("http://h/c/1.JPG"));
+    QCOMPARE(QFileInfo(a).fileName(), QStringLiteral("Maps_1.jpg"));
+    QCOMPARE(QFileInfo(b).fileName(), QStringLiteral("Maps_1-2.jpg"));
+    // Names differing only in letter case would meet on Windows.
+    QCOMPARE(QFileInfo(c).fileName(), QStringLiteral("Maps_1-3.JPG"));
+    // Characters replaced by "_" must not make two names meet either.
+    const QString d = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("x?y"), QStringLiteral("http://h/x?y"));
+    const QString e = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("x_y"), QStringLiteral("http://h/x_y"));
+    QVERIFY(d != e);
+}
+
+void TestWorkingFolder::sameAddressKeepsItsName()
+{
+    QTemporaryDir base;
+    WorkingFolder folder(base.path());
+    const QString address = QStringLiteral("http://h/a/1.jpg");
+    const QString first = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), address);
+    folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), QStringLiteral("http://h/b/1.jpg"));
+    QCOMPARE(folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), address), first);
+    // The same address in another collection is another file.
+    QVERIFY(folder.localFileFor(QStringLiteral("Prints"), QStringLiteral("1.jpg"), address) != first);
+}
+
+void TestWorkingFolder::writeReplacesAPlantedLink()
+{
+    QTemporaryDir base;
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim.txt"));
+    QVERIFY(WorkingFolder::writeFile(victim, "precious"));
+
+    WorkingFolder folder(base.path());
+    const QString local = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), QStringLiteral("http://h/1.jpg"));
+    QVERIFY(QFile::link(victim, local));
+    QVERIFY(WorkingFolder::writeFile(local, "download"));
+
+    QVERIFY(!QFileInfo(local).isSymLink());
+    QFile written(local);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("download"));
+    QFile untouched(victim);
+    QVERIFY(untouched.open(QIODevice::ReadOnly));
+    QCOMPARE(untouched.readAll(), QByteArray("precious"));
+}
+
+void TestWorkingFolder::failedWriteKeepsTheOldContent()
+{
+    QTemporaryDir base;
+    const QString path = base.filePath(QStringLiteral("f.jpg"));
+    QVERIFY(WorkingFolder::writeFile(path, "old"));
+    {
+        auto file = WorkingFolder::createFile(path);
+        QVERIFY(file);
+        file->write("half of the new one");
+        // Dropped without commit, as a download that failed midway.
+    }
+    QFile check(path);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(base.path()).entryList(QDir::Files), QStringList{QStringLiteral("f.jpg")});
+}
+
+QTEST_GUILESS_MAIN(TestWorkingFolder)
+#include "tst_working_folder.moc"
