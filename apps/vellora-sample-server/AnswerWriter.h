@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Fault.h"
+#include "HttpAnswer.h"
+
+#include <optional>
+
+class QTcpSocket;
+
+// Writes answers straight to a connection, including the broken ones of a Fault.
+namespace AnswerWriter {
+
+struct Request
+{
+    bool keepAlive = true; // the client will send further requests on this connection
+    bool headOnly = false; // HEAD: headers without the body
+};
+
+// Writes `normal`, or what `fault` makes of it, and closes the connection when it
+// is not kept alive. A delay fault only postpones the call, so it writes `normal`.
+void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fault> &fault,
+           const Request &request);
+
+} // namespace AnswerWriter

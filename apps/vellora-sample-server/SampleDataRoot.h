@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace SampleDataRoot {
+
+// The bundled data set: the folder named by the environment variable
+// VELLORA_SAMPLE_DATA, else data/sample of the source tree the server was built from.
+QString defaultRoot();
+
+} // namespace SampleDataRoot

@@ -1,0 +1,238 @@
+#include "SampleServer.h"
+
+#include "AnswerWriter.h"
+#include "CountingServers.h"
+#include "FavoritesPage.h"
+#include "FolderDataSource.h"
+#include "HttpAnswer.h"
+#include "RequestTap.h"
+#include "RequestTarget.h"
+
+#include <QHttpServerRequest>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+const QString favoritesPath = QStringLiteral("/cgi-bin/getfavorites.exe");
+const QString descriptionPath = QStringLiteral("/cgi-bin/desc.exe");
+
+// The raw target as the client sent it. The tap's reading is trusted when it agrees
+// with Qt's parse of the same request; otherwise Qt's parse is the fallback.
+RequestTap::RequestLine requestLineOf(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const QUrl url = request.url();
+    const QString parsedPath = RequestTargets::collapseSlashes(url.path(QUrl::FullyEncoded));
+    if (RequestTap *tap = RequestTap::of(socket)) {
+        RequestTap::RequestLine line = tap->takeRequestLine();
+        if (!line.target.isNull()) {
+            const RequestTarget tapped = RequestTargets::parse(line.target);
+            if (RequestTargets::decodePath(tapped.path).endsWith(RequestTargets::decodePath(parsedPath)))
+                return line;
+        }
+    }
+    QString target = url.path(QUrl::FullyEncoded);
+    if (url.hasQuery())
+        target += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    return {target, QByteArrayLiteral("HTTP/1.1")};
+}
+
+bool wantsKeepAlive(const QHttpServerRequest &request, const QByteArray &version)
+{
+    const QByteArray connection = request.value("connection").toLower();
+    if (connection.contains("close"))
+        return false;
+    if (version == "HTTP/1.0")
+        return connection.contains("keep-alive");
+    return true;
+}
+
+} // namespace
+
+SampleServer::SampleServer(std::unique_ptr<DataSource> source, QObject *parent)
+    : QAbstractHttpServer(parent), source(std::move(source))
+{
+}
+
+SampleServer::SampleServer(const QString &dataRoot, QObject *parent)
+    : SampleServer(std::make_unique<FolderDataSource>(dataRoot), parent)
+{
+}
+
+SampleServer::~SampleServer() = default;
+
+void SampleServer::enableTls(const QSslCertificate &certificate, const QSslKey &key)
+{
+    tlsConfiguration = QSslConfiguration::defaultConfiguration();
+    tlsConfiguration.setLocalCertificate(certificate);
+    tlsConfiguration.setPrivateKey(key);
+    tlsConfiguration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    sslSetup(tlsConfiguration);
+    tlsEnabled = true;
+}
+
+quint16 SampleServer::start(const QHostAddress &address, quint16 port)
+{
+    const auto countConnection = [this] { ++acceptedConnections; };
+    QTcpServer *listener = nullptr;
+    if (tlsEnabled) {
+        auto *sslListener = new CountingSslServer(countConnection, this);
+        sslListener->setSslConfiguration(tlsConfiguration);
+        listener = sslListener;
+    } else {
+        listener = new CountingTcpServer(countConnection, this);
+    }
+    if (!listener->listen(address, port)) {
+        qWarning("vellora-sample-server: cannot listen on %s:%u: %s",
+                 qPrintable(address.toString()), unsigned(port), qPrintable(listener->errorString()));
+        delete listener;
+        return 0;
+    }
+    bind(listener);
+
+    QString host = address.toString();
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    QMutexLocker lock(&stateMutex);
+    listeningPort = listener->serverPort();
+    url = QStringLiteral("%1://%2:%3")
+              .arg(tlsEnabled ? QStringLiteral("https") : QStringLiteral("http"), host)
+              .arg(listeningPort);
+    return listeningPort;
+}
+
+quint16 SampleServer::port() const
+{
+    QMutexLocker lock(&stateMutex);
+    return listeningPort;
+}
+
+QString SampleServer::baseUrl() const
+{
+    QMutexLocker lock(&stateMutex);
+    return url;
+}
+
+void SampleServer::setFault(const QString &target, const Fault &fault)
+{
+    faults.set(target, fault);
+}
+
+void SampleServer::clearFaults()
+{
+    faults.clear();
+}
+
+void SampleServer::setRoundTripDelay(int milliseconds)
+{
+    roundTripMilliseconds = qMax(0, milliseconds);
+}
+
+qint64 SampleServer::connectionCount() const
+{
+    return acceptedConnections;
+}
+
+QStringList SampleServer::requestLog() const
+{
+    QMutexLocker lock(&stateMutex);
+    return log;
+}
+
+void SampleServer::clearRequestLog()
+{
+    QMutexLocker lock(&stateMutex);
+    log.clear();
+}
+
+bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const RequestTap::RequestLine line = requestLineOf(request, socket);
+    {
+        QMutexLocker lock(&stateMutex);
+        log.append(line.target);
+    }
+    const RequestTarget target = RequestTargets::parse(line.target);
+    const AnswerWriter::Request how{wantsKeepAlive(request, line.version),
+                                    request.method() == QHttpServerRequest::Method::Head};
+
+    HttpAnswer answer;
+    std::optional<Fault> fault;
+    if (request.method() == QHttpServerRequest::Method::Get
+        || request.method() == QHttpServerRequest::Method::Head) {
+        fault = faults.take(target.key(), target.path);
+        answer = answerFor(target);
+    } else {
+        answer = HttpAnswer::errorPage(405);
+        answer.extraHeaders.append({QByteArrayLiteral("Allow"), QByteArrayLiteral("GET, HEAD")});
+    }
+
+    int wait = roundTripMilliseconds;
+    if (fault && fault->kind == Fault::Kind::Delay)
+        wait += fault->milliseconds;
+    if (wait <= 0) {
+        AnswerWriter::write(socket, answer, fault, how);
+        return true;
+    }
+    // The client may leave while the answer waits: the timer dies with the socket,
+    // and the guard skips a socket that is closing.
+    QPointer<QTcpSocket> guarded(socket);
+    QTimer::singleShot(wait, Qt::PreciseTimer, socket, [guarded, answer, fault, how] {
+        if (guarded)
+            AnswerWriter::write(guarded, answer, fault, how);
+    });
+    return true;
+}
+
+void SampleServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    AnswerWriter::write(socket, HttpAnswer::notFound(), std::nullopt, {});
+}
+
+HttpAnswer SampleServer::answerFor(const RequestTarget &target) const
+{
+    if (target.path == favoritesPath)
+        return favoritesAnswer();
+    if (target.path == descriptionPath)
+        return descriptionAnswer(target);
+    return fileAnswer(target);
+}
+
+HttpAnswer SampleServer::favoritesAnswer() const
+{
+    const auto favorites = source->favorites();
+    if (!favorites)
+        return HttpAnswer::notFound();
+    return HttpAnswer::ok(FavoritesPage::compose(*favorites), HttpAnswers::htmlType);
+}
+
+HttpAnswer SampleServer::descriptionAnswer(const RequestTarget &target) const
+{
+    const QString alias = RequestTargets::queryValue(target.query, QStringLiteral("QELPROOT"));
+    const QString pointer = RequestTargets::queryValue(target.query, QStringLiteral("QELPPTR"));
+    if (!alias.startsWith(QLatin1Char('/')) || !RequestTargets::isValidPointer(pointer))
+        return HttpAnswer::notFound();
+    const auto path = RequestTargets::safeDataPath(alias + QStringLiteral("/desc/") + pointer
+                                                   + QStringLiteral(".xml"));
+    if (!path)
+        return HttpAnswer::notFound();
+    const auto description = source->file(*path);
+    if (!description)
+        return HttpAnswer::notFound();
+    return HttpAnswer::ok(*description, HttpAnswers::xmlType);
+}
+
+HttpAnswer SampleServer::fileAnswer(const RequestTarget &target) const
+{
+    const auto path = RequestTargets::safeDataPath(RequestTargets::decodePath(target.path));
+    if (!path)
+        return HttpAnswer::notFound();
+    const auto content = source->file(*path);
+    if (!content)
+        return HttpAnswer::notFound();
+    return HttpAnswer::ok(*content, HttpAnswers::contentTypeFor(*path));
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "DataSource.h"
+#include "Fault.h"
+#include "FaultTable.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QMutex>
+#include <QSslConfiguration>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+struct HttpAnswer;
+class QSslCertificate;
+class QSslKey;
+class QTcpSocket;
+struct RequestTarget;
+
+// A Vellora collection server speaking the collection protocol from a DataSource:
+// the My Favorites page, the catalogue, field configurations, record descriptions
+// and any other file by path. It can misbehave on purpose (see Fault).
+//
+// The object lives on one thread (tests give it its own); setFault, clearFaults,
+// setRoundTripDelay, connectionCount, requestLog, clearRequestLog, port and
+// baseUrl may be called from any thread.
+class SampleServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    explicit SampleServer(std::unique_ptr<DataSource> source, QObject *parent = nullptr);
+    // Serves a data folder (see the README beside this file for its layout).
+    explicit SampleServer(const QString &dataRoot, QObject *parent = nullptr);
+    ~SampleServer() override;
+
+    // Serve https with this certificate; call before start().
+    void enableTls(const QSslCertificate &certificate, const QSslKey &key);
+
+    // Starts listening; port 0 picks a free port. Returns the port, or 0 on failure.
+    quint16 start(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
+    quint16 port() const;
+    QString baseUrl() const; // e.g. "http://127.0.0.1:40123", no trailing slash
+
+    void setFault(const QString &target, const Fault &fault);
+    void clearFaults();
+    // Holds every answer this long, like a network's round trip.
+    void setRoundTripDelay(int milliseconds);
+
+    qint64 connectionCount() const;
+    // Request targets in arrival order, exactly as received (before slashes collapse).
+    QStringList requestLog() const;
+    void clearRequestLog();
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    HttpAnswer answerFor(const RequestTarget &target) const;
+    HttpAnswer favoritesAnswer() const;
+    HttpAnswer descriptionAnswer(const RequestTarget &target) const;
+    HttpAnswer fileAnswer(const RequestTarget &target) const;
+
+    std::unique_ptr<DataSource> source;
+    FaultTable faults;
+    std::atomic<int> roundTripMilliseconds{0};
+    std::atomic<qint64> acceptedConnections{0};
+    bool tlsEnabled = false;
+    QSslConfiguration tlsConfiguration;
+
+    mutable QMutex stateMutex;
+    QStringList log;
+    quint16 listeningPort = 0;
+    QString url;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Fault.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+// The options of the vellora-sample-server program.
+struct ServerOptions
+{
+    QString root;              // data folder; empty: the bundled data set
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 0;          // 0: any free port
+    int syntheticFavorites = -1; // >= 0: serve a generated set instead of a folder
+    int syntheticCollections = 4;
+    int delayAllMs = 0;
+    QList<std::pair<QString, Fault>> faults;
+};
+
+struct ServerCommandLine
+{
+    ServerOptions options;
+    bool helpRequested = false;
+    QString error; // set when the arguments are not usable
+    QString helpText;
+};
+
+// Reads the program's arguments (the first one is the program name).
+ServerCommandLine parseServerCommandLine(const QStringList &arguments);

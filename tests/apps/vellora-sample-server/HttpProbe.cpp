@@ -1,0 +1,165 @@
+#include "HttpProbe.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace HttpProbe {
+namespace {
+
+// Only a guard against a hang turning into a silent CTest time-out; answers come
+// far sooner.
+constexpr int guardMs = 30000;
+
+QByteArray headerValue(const QByteArray &head, const QByteArray &name)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    for (const QByteArray &line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+Answer get(QNetworkAccessManager &manager, const QString &url,
+           const std::function<void(QNetworkRequest &)> &prepare)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (prepare)
+        prepare(request);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(guardMs, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    Answer answer;
+    answer.error = reply->isFinished() ? reply->error() : QNetworkReply::TimeoutError;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
+    const auto pairs = reply->rawHeaderPairs();
+    for (const auto &[name, value] : pairs)
+        answer.headers.insert(name.toLower(), value);
+    return answer;
+}
+
+QByteArray fileBytes(const QString &root, const QString &path)
+{
+    QFile file(root + path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+RawConnection::RawConnection(quint16 port)
+    : socket(new QTcpSocket)
+{
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    socket->waitForConnected(guardMs);
+}
+
+RawConnection::RawConnection(quint16 port, const QList<QSslCertificate> &trusted)
+{
+    auto *secure = new QSslSocket;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(trusted);
+    secure->setSslConfiguration(configuration);
+    secure->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    secure->waitForEncrypted(guardMs);
+    socket = secure;
+}
+
+bool RawConnection::isEncrypted() const
+{
+    const auto *secure = qobject_cast<const QSslSocket *>(socket);
+    return secure && secure->isEncrypted();
+}
+
+RawConnection::~RawConnection()
+{
+    delete socket;
+}
+
+void RawConnection::sendGet(const QByteArray &target, const QByteArray &extraHeaders)
+{
+    send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n");
+}
+
+void RawConnection::send(const QByteArray &bytes)
+{
+    socket->write(bytes);
+    socket->flush();
+}
+
+bool RawConnection::fill()
+{
+    if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(guardMs))
+        return false;
+    buffer += socket->readAll();
+    return true;
+}
+
+Answer RawConnection::readAnswer()
+{
+    qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    while (headEnd < 0) {
+        if (!fill())
+            return {};
+        headEnd = buffer.indexOf("\r\n\r\n");
+    }
+    const QByteArray head = buffer.left(headEnd);
+    buffer.remove(0, headEnd + 4);
+
+    Answer answer;
+    answer.status = head.mid(9, 3).toInt();
+    const QList<QByteArray> lines = head.split('\n');
+    for (const QByteArray &line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            answer.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    const QByteArray length = headerValue(head, "content-length");
+    if (length.isEmpty()) {
+        answer.body = buffer + readUntilClosed();
+        buffer.clear();
+        return answer;
+    }
+    const qsizetype wanted = length.toLongLong();
+    while (buffer.size() < wanted) {
+        if (!fill()) {
+            answer.error = QNetworkReply::RemoteHostClosedError;
+            break;
+        }
+    }
+    answer.body = buffer.left(wanted);
+    buffer.remove(0, answer.body.size());
+    return answer;
+}
+
+QByteArray RawConnection::readUntilClosed()
+{
+    while (fill()) {
+    }
+    QByteArray all = buffer;
+    buffer.clear();
+    return all;
+}
+
+bool RawConnection::isOpen() const
+{
+    return socket->state() == QAbstractSocket::ConnectedState;
+}
+
+} // namespace HttpProbe

@@ -1,0 +1,279 @@
+// The sample server's faults: every kind, the choice of the request they apply to,
+// limited counts, and the round-trip delay.
+
+#include "HttpProbe.h"
+#include "ServerThread.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTest>
+
+using HttpProbe::Answer;
+
+namespace {
+
+const QString catalogPath = QStringLiteral("/catalog.txt");
+const QString descriptionTarget = QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101");
+
+} // namespace
+
+class SampleServerFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void delayHoldsTheAnswer();
+    void delayedAnswerSkipsAClientThatLeft();
+    void emptyBodyAnswersNothing();
+    void statusAnswersAnErrorPage_data();
+    void statusAnswersAnErrorPage();
+    void bodyAnswersExactBytes();
+    void redirectLeadsToTheLocation();
+    void closeMidBodyCutsTheAnswer();
+    void slowBodyNeverEnds();
+    void faultChoosesTargetBeforePath();
+    void limitedFaultReturnsToNormal();
+    void clearFaultsRestoresNormalAnswers();
+    void roundTripDelayHoldsEveryAnswer();
+    void stopsWhileAnswersAreUnderWay();
+
+private:
+    Answer fetch(const QString &target);
+
+    QString root;
+    QByteArray catalog;
+    std::unique_ptr<ServerThread> server;
+    QNetworkAccessManager manager;
+};
+
+void SampleServerFaults::initTestCase()
+{
+    root = ServerThread::sampleDataRoot();
+    catalog = HttpProbe::fileBytes(root, catalogPath);
+    QVERIFY(!catalog.isEmpty());
+}
+
+void SampleServerFaults::init()
+{
+    server = std::make_unique<ServerThread>(root);
+    manager.clearConnectionCache();
+}
+
+Answer SampleServerFaults::fetch(const QString &target)
+{
+    return HttpProbe::get(manager, server->baseUrl() + target);
+}
+
+void SampleServerFaults::delayHoldsTheAnswer()
+{
+    const int delayMs = 150;
+    server->server().setFault(catalogPath, Fault::delay(delayMs));
+    QElapsedTimer clock;
+    clock.start();
+    const Answer answer = fetch(catalogPath);
+    QVERIFY(clock.elapsed() >= delayMs);
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.body, catalog);
+
+    // A client that gives up first sees no answer at all.
+    server->server().setFault(catalogPath, Fault::delay(60000));
+    const Answer impatient = HttpProbe::get(manager, server->baseUrl() + catalogPath,
+                                            [](QNetworkRequest &request) { request.setTransferTimeout(50); });
+    QCOMPARE(impatient.error, QNetworkReply::OperationCanceledError);
+}
+
+void SampleServerFaults::delayedAnswerSkipsAClientThatLeft()
+{
+    server->server().setFault(catalogPath, Fault::delay(100).times(1));
+    {
+        HttpProbe::RawConnection leaving(server->server().port());
+        leaving.sendGet(catalogPath.toLatin1());
+        QTRY_COMPARE(server->server().requestLog().size(), 1);
+    } // closed while the answer waits
+    // The server outlives the socket it meant to answer and serves the next client.
+    HttpProbe::RawConnection next(server->server().port());
+    next.sendGet(catalogPath.toLatin1());
+    QCOMPARE(next.readAnswer().body, catalog);
+}
+
+void SampleServerFaults::emptyBodyAnswersNothing()
+{
+    server->server().setFault(catalogPath, Fault::emptyBody());
+    const Answer answer = fetch(catalogPath);
+    QCOMPARE(answer.error, QNetworkReply::NoError);
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.headers.value("content-length"), QByteArray("0"));
+    QVERIFY(answer.body.isEmpty());
+}
+
+void SampleServerFaults::statusAnswersAnErrorPage_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("phrase");
+    QTest::newRow("404") << 404 << QByteArray("404 Not Found");
+    QTest::newRow("500") << 500 << QByteArray("500 Internal Server Error");
+    QTest::newRow("503") << 503 << QByteArray("503 Service Unavailable");
+}
+
+void SampleServerFaults::statusAnswersAnErrorPage()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, phrase);
+    server->server().setFault(catalogPath, Fault::httpStatus(status));
+    const Answer answer = fetch(catalogPath);
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.headers.value("content-type"), QByteArray("text/html; charset=utf-8"));
+    QVERIFY2(answer.body.contains(phrase), answer.body.constData());
+}
+
+void SampleServerFaults::bodyAnswersExactBytes()
+{
+    const QByteArray page = "<html><!--START OF DATA-->\n0 0 0\r\n<!--END OF DATA--></html>";
+    server->server().setFault(QStringLiteral("/cgi-bin/getfavorites.exe"), Fault::body(page));
+    const Answer answer = fetch(QStringLiteral("/cgi-bin/getfavorites.exe"));
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.body, page);
+    QCOMPARE(answer.headers.value("content-type"), QByteArray("text/html; charset=utf-8"));
+
+    const QByteArray binary("\x00\xff\x01 raw", 7);
+    server->server().setFault(catalogPath, Fault::body(binary, "application/octet-stream"));
+    const Answer raw = fetch(catalogPath);
+    QCOMPARE(raw.body, binary);
+    QCOMPARE(raw.headers.value("content-type"), QByteArray("application/octet-stream"));
+}
+
+void SampleServerFaults::redirectLeadsToTheLocation()
+{
+    server->server().setFault(QStringLiteral("/old/catalog.txt"), Fault::redirect(catalogPath));
+    const Answer manual = fetch(QStringLiteral("/old/catalog.txt"));
+    QCOMPARE(manual.status, 302);
+    QCOMPARE(manual.headers.value("location"), catalogPath.toLatin1());
+
+    const Answer followed = HttpProbe::get(manager, server->baseUrl() + QStringLiteral("/old/catalog.txt"),
+                                           [](QNetworkRequest &request) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    });
+    QCOMPARE(followed.status, 200);
+    QCOMPARE(followed.body, catalog);
+    // Qt 6.4's client sometimes repeats the redirected request on a new connection
+    // when it follows a redirect over a reused one, so only the end of the log is fixed.
+    const QStringList log = server->server().requestLog();
+    QCOMPARE(log.first(), QStringLiteral("/old/catalog.txt"));
+    QCOMPARE(log.last(), catalogPath);
+    QCOMPARE(log.count(catalogPath), 1);
+}
+
+void SampleServerFaults::closeMidBodyCutsTheAnswer()
+{
+    const QString imagePath = QStringLiteral("/maps/image/zurich-1850.jpg");
+    const QByteArray image = HttpProbe::fileBytes(root, imagePath);
+    server->server().setFault(imagePath, Fault::closeMidBody());
+
+    HttpProbe::RawConnection connection(server->server().port());
+    connection.sendGet(imagePath.toLatin1());
+    const Answer raw = connection.readAnswer();
+    QCOMPARE(raw.headers.value("content-length"), QByteArray::number(image.size()));
+    QCOMPARE(raw.error, QNetworkReply::RemoteHostClosedError);
+    QVERIFY(raw.body.size() > 0 && raw.body.size() < image.size());
+    QVERIFY(image.startsWith(raw.body));
+
+    const Answer throughClient = fetch(imagePath);
+    QVERIFY(throughClient.error != QNetworkReply::NoError);
+}
+
+void SampleServerFaults::slowBodyNeverEnds()
+{
+    server->server().setFault(catalogPath, Fault::slowBody());
+    QNetworkRequest request{QUrl(server->baseUrl() + catalogPath)};
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QSignalSpy progress(reply.get(), &QNetworkReply::readyRead);
+    QByteArray received;
+    while (received.size() < 4) {
+        QVERIFY(progress.wait());
+        received += reply->readAll();
+    }
+    QVERIFY(!reply->isFinished());
+    QVERIFY(catalog.startsWith(received));
+    reply->abort();
+
+    // The server lets go of the abandoned answer and keeps serving.
+    server->server().clearFaults();
+    QCOMPARE(fetch(catalogPath).body, catalog);
+}
+
+void SampleServerFaults::faultChoosesTargetBeforePath()
+{
+    const QString otherDescription = QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=102");
+    server->server().setFault(QStringLiteral("/cgi-bin/desc.exe"), Fault::httpStatus(500));
+    server->server().setFault(descriptionTarget, Fault::body("<title>Exact</title>", "text/xml"));
+
+    QCOMPARE(fetch(descriptionTarget).body, QByteArray("<title>Exact</title>"));
+    QCOMPARE(fetch(otherDescription).status, 500);
+    // Slashes collapse before the choice.
+    QCOMPARE(fetch(QStringLiteral("//cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101")).body,
+             QByteArray("<title>Exact</title>"));
+    QCOMPARE(fetch(catalogPath).body, catalog);
+}
+
+void SampleServerFaults::limitedFaultReturnsToNormal()
+{
+    server->server().setFault(catalogPath, Fault::httpStatus(503).times(3));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(fetch(catalogPath).status, 503);
+    const Answer fourth = fetch(catalogPath);
+    QCOMPARE(fourth.status, 200);
+    QCOMPARE(fourth.body, catalog);
+    QCOMPARE(fetch(catalogPath).status, 200);
+}
+
+void SampleServerFaults::clearFaultsRestoresNormalAnswers()
+{
+    server->server().setFault(catalogPath, Fault::emptyBody());
+    server->server().setFault(QStringLiteral("/cgi-bin/getfavorites.exe"), Fault::httpStatus(500));
+    server->server().clearFaults();
+    QCOMPARE(fetch(catalogPath).body, catalog);
+    QCOMPARE(fetch(QStringLiteral("/cgi-bin/getfavorites.exe")).status, 200);
+}
+
+void SampleServerFaults::roundTripDelayHoldsEveryAnswer()
+{
+    const int delayMs = 80;
+    server->server().setRoundTripDelay(delayMs);
+    for (const QString &path : {catalogPath, QStringLiteral("/nothing.txt")}) {
+        QElapsedTimer clock;
+        clock.start();
+        const Answer answer = fetch(path);
+        QVERIFY(clock.elapsed() >= delayMs);
+        QVERIFY(answer.status == 200 || answer.status == 404);
+    }
+    server->server().setRoundTripDelay(0);
+    QCOMPARE(fetch(catalogPath).body, catalog);
+}
+
+void SampleServerFaults::stopsWhileAnswersAreUnderWay()
+{
+    server->server().setFault(catalogPath, Fault::slowBody());
+    server->server().setFault(QStringLiteral("/cgi-bin/getfavorites.exe"), Fault::delay(60000));
+    std::unique_ptr<QNetworkReply> slow(manager.get(QNetworkRequest(QUrl(server->baseUrl() + catalogPath))));
+    std::unique_ptr<QNetworkReply> delayed(
+        manager.get(QNetworkRequest(QUrl(server->baseUrl() + QStringLiteral("/cgi-bin/getfavorites.exe")))));
+    QSignalSpy progress(slow.get(), &QNetworkReply::readyRead);
+    QVERIFY(progress.wait());
+    QTRY_COMPARE(server->server().requestLog().size(), 2);
+
+    server.reset(); // the thread stops with an endless answer and a held one pending
+    QSignalSpy slowDone(slow.get(), &QNetworkReply::finished);
+    QSignalSpy delayedDone(delayed.get(), &QNetworkReply::finished);
+    QVERIFY(slow->isFinished() || slowDone.wait());
+    QVERIFY(delayed->isFinished() || delayedDone.wait());
+    QVERIFY(slow->error() != QNetworkReply::NoError);
+    QVERIFY(delayed->error() != QNetworkReply::NoError);
+}
+
+QTEST_GUILESS_MAIN(SampleServerFaults)
+#include "tst_sample_server_faults.moc"

@@ -1,0 +1,331 @@
+// The sample server's pure parts: request targets, fault options, the command line
+// and the My Favorites page as the client reads it.
+
+#include "FavoritesPage.h"
+#include "Fault.h"
+#include "RequestTarget.h"
+#include "ServerCommandLine.h"
+
+#include <QTest>
+
+namespace {
+
+// The client's reading of a My Favorites page, written out independently of the
+// server: the data section starts at the first character with a code from 42 to 175
+// after the start marker and ends before the end marker; its last character is
+// dropped, the header line is skipped, and a line without a line feed (the last)
+// loses its own last character. Returns the favourite lines, or an error text.
+QStringList clientReading(const QString &page, QString *error)
+{
+    const auto printable = [](QChar c) { return c.unicode() >= 42 && c.unicode() <= 175; };
+    qsizetype p = page.indexOf(QLatin1String("<!--start of data-->"), 0, Qt::CaseInsensitive);
+    if (p < 0) {
+        *error = QStringLiteral("no start marker");
+        return {};
+    }
+    p += 20;
+    const qsizetype e = page.indexOf(QLatin1String("<!--end of data-->"), p, Qt::CaseInsensitive);
+    while (p < page.size() && !printable(page.at(p)))
+        ++p;
+    if (e < p) {
+        *error = QStringLiteral("no data section");
+        return {};
+    }
+    const QString data = page.mid(p, e - p);
+    const qsizetype headerEnd = data.indexOf(QLatin1Char('\n'));
+    const QStringList header = data.left(headerEnd).split(QLatin1Char(' '));
+    if (header.size() != 3 || header.at(0) != QLatin1String("0")) {
+        *error = QStringLiteral("bad header");
+        return {};
+    }
+    qsizetype pos = headerEnd;
+    while (pos < data.size() && !printable(data.at(pos)))
+        ++pos;
+    const QString text = data.mid(pos, data.size() - 1 - pos); // one short of the end
+    QStringList lines;
+    qsizetype start = 0;
+    while (start + 1 < text.size()) { // a line starting at the last character is never read
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size() - 1; // the last character is not part of the last line
+        const QString line = text.mid(start, end - start);
+        if (line.count(QLatin1Char(' ')) < 3) {
+            *error = QStringLiteral("malformed line: ") + line;
+            return {};
+        }
+        lines.append(line.section(QLatin1Char(' '), 0, 2));
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+class SampleServerParts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void targetsSplitAndCollapse_data();
+    void targetsSplitAndCollapse();
+    void dataPathsStayInsideTheRoot_data();
+    void dataPathsStayInsideTheRoot();
+    void queryValuesAreReadTolerantly();
+    void pointersAreFileNamesOnly_data();
+    void pointersAreFileNamesOnly();
+
+    void favouritesListSkipsCommentsAndShortLines();
+    void composedPageIsReadWhole_data();
+    void composedPageIsReadWhole();
+
+    void faultOptionsParse_data();
+    void faultOptionsParse();
+    void limitedFaultKeepsItsKind();
+
+    void commandLineReadsEveryOption();
+    void commandLineRefusesBadValues_data();
+    void commandLineRefusesBadValues();
+};
+
+void SampleServerParts::targetsSplitAndCollapse_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("plain") << "/catalog.txt" << "/catalog.txt" << "/catalog.txt";
+    QTest::newRow("leading double slash") << "//cgi-bin/getfavorites.exe"
+                                          << "/cgi-bin/getfavorites.exe" << "/cgi-bin/getfavorites.exe";
+    QTest::newRow("inner slashes") << "/a///b//c" << "/a/b/c" << "/a/b/c";
+    QTest::newRow("query keeps its slashes") << "//cgi-bin/desc.exe?QELPROOT=//maps&QELPPTR=1"
+                                             << "/cgi-bin/desc.exe" << "/cgi-bin/desc.exe?QELPROOT=//maps&QELPPTR=1";
+    QTest::newRow("empty query") << "/x?" << "/x" << "/x?";
+    QTest::newRow("fragment dropped") << "/x?a=1#top" << "/x" << "/x?a=1";
+    QTest::newRow("absolute form") << "http://example.invalid:80//catalog.txt?q" << "/catalog.txt" << "/catalog.txt?q";
+}
+
+void SampleServerParts::targetsSplitAndCollapse()
+{
+    QFETCH(QString, raw);
+    QFETCH(QString, path);
+    QFETCH(QString, key);
+    const RequestTarget target = RequestTargets::parse(raw);
+    QCOMPARE(target.raw, raw);
+    QCOMPARE(target.path, path);
+    QCOMPARE(target.key(), key);
+}
+
+void SampleServerParts::dataPathsStayInsideTheRoot_data()
+{
+    QTest::addColumn<QString>("decoded");
+    QTest::addColumn<QString>("expected"); // null: refused
+    QTest::newRow("file") << "/maps/image/a.png" << "/maps/image/a.png";
+    QTest::newRow("empty segments") << "//maps//a.png" << "/maps/a.png";
+    QTest::newRow("non-ASCII") << QStringLiteral("/Z\u00fcrich.txt") << QStringLiteral("/Z\u00fcrich.txt");
+    QTest::newRow("dots in a name") << "/a..b/c...txt" << "/a..b/c...txt";
+    QTest::newRow("dot dot") << "/maps/../catalog.txt" << QString();
+    QTest::newRow("dot") << "/./catalog.txt" << QString();
+    QTest::newRow("back slash") << "/maps\\..\\x" << QString();
+    QTest::newRow("NUL") << QStringLiteral("/a") + QChar(0) + QStringLiteral(".txt") << QString();
+    QTest::newRow("relative") << "maps/a.png" << QString();
+    QTest::newRow("only slashes") << "///" << QString();
+}
+
+void SampleServerParts::dataPathsStayInsideTheRoot()
+{
+    QFETCH(QString, decoded);
+    QFETCH(QString, expected);
+    const auto path = RequestTargets::safeDataPath(decoded);
+    QCOMPARE(path.has_value(), !expected.isNull());
+    if (path)
+        QCOMPARE(*path, expected);
+}
+
+void SampleServerParts::queryValuesAreReadTolerantly()
+{
+    const QString query = QStringLiteral("QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=a%20b&EMPTY=&FLAG");
+    QCOMPARE(RequestTargets::queryValue(query, QStringLiteral("QELPROOT")), QStringLiteral("/maps"));
+    QCOMPARE(RequestTargets::queryValue(query, QStringLiteral("QELPPTR")), QStringLiteral("a b"));
+    QVERIFY(RequestTargets::queryValue(query, QStringLiteral("EMPTY")).isEmpty());
+    QVERIFY(RequestTargets::queryValue(query, QStringLiteral("qelproot")).isNull());
+    QVERIFY(RequestTargets::queryValue(query, QStringLiteral("MISSING")).isNull());
+    // The first pair wins; a "=" inside a value stays part of it.
+    QCOMPARE(RequestTargets::queryValue(QStringLiteral("A=1=2&A=3"), QStringLiteral("A")), QStringLiteral("1=2"));
+}
+
+void SampleServerParts::pointersAreFileNamesOnly_data()
+{
+    QTest::addColumn<QString>("pointer");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("digits") << "101" << true;
+    QTest::newRow("letters and marks") << "rec-7_b.2" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("slash") << "../101" << false;
+    QTest::newRow("blank") << "1 2" << false;
+    QTest::newRow("non-ASCII letter") << QStringLiteral("\u00e9") << false;
+    QTest::newRow("percent") << "%2e" << false;
+}
+
+void SampleServerParts::pointersAreFileNamesOnly()
+{
+    QFETCH(QString, pointer);
+    QFETCH(bool, valid);
+    QCOMPARE(RequestTargets::isValidPointer(pointer), valid);
+}
+
+void SampleServerParts::favouritesListSkipsCommentsAndShortLines()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("fewer than three fields: /c/x.png /c/t.png$")));
+    const QString text = QStringLiteral("# comment\r\n\r\n   \n/a/1.jpg /a/t/1.png 1\r\n"
+                                        "\t/b/2.xml\t /b/t/2.png   p-2  extra words\n"
+                                        "/c/x.png /c/t.png\n  # indented comment\n/a/3.png /a/t/3.png 3");
+    const QList<Favorite> favorites = FavoritesPage::parseList(text);
+    QCOMPARE(favorites.size(), 3);
+    QCOMPARE(favorites.at(0).objectPath, QStringLiteral("/a/1.jpg"));
+    QCOMPARE(favorites.at(1).objectPath, QStringLiteral("/b/2.xml"));
+    QCOMPARE(favorites.at(1).iconPath, QStringLiteral("/b/t/2.png"));
+    QCOMPARE(favorites.at(1).pointer, QStringLiteral("p-2"));
+    QCOMPARE(favorites.at(2).pointer, QStringLiteral("3"));
+}
+
+void SampleServerParts::composedPageIsReadWhole_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("sixteen") << 16;
+}
+
+void SampleServerParts::composedPageIsReadWhole()
+{
+    QFETCH(int, count);
+    QList<Favorite> favorites;
+    QStringList expected;
+    for (int i = 0; i < count; ++i) {
+        const Favorite favorite{QStringLiteral("/c%1/image/%2.png").arg(i % 3).arg(i),
+                                QStringLiteral("/c%1/thumbs/%2.png").arg(i % 3).arg(i), QString::number(i)};
+        favorites.append(favorite);
+        expected.append(favorite.objectPath + QLatin1Char(' ') + favorite.iconPath + QLatin1Char(' ') + favorite.pointer);
+    }
+    const QByteArray page = FavoritesPage::compose(favorites);
+    QString error;
+    const QStringList read = clientReading(QString::fromUtf8(page), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(read, expected);
+    QVERIFY(page.contains("<!--start of data-->\n0 " + QByteArray::number(count) + " 0\r\n"));
+}
+
+void SampleServerParts::faultOptionsParse_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    using K = Fault::Kind;
+    QTest::newRow("delay") << "/catalog.txt=delay:250" << true << "/catalog.txt" << int(K::Delay) << 250 << "";
+    QTest::newRow("empty") << "/a=empty" << true << "/a" << int(K::EmptyBody) << 0 << "";
+    QTest::newRow("status") << "/a=status:503" << true << "/a" << int(K::Status) << 503 << "";
+    QTest::newRow("close") << "/a=close-mid-body" << true << "/a" << int(K::CloseMidBody) << 0 << "";
+    QTest::newRow("slow") << "/a=slow-body" << true << "/a" << int(K::SlowBody) << 0 << "";
+    QTest::newRow("redirect with query") << "/old=redirect:/new?x=1" << true << "/old" << int(K::Redirect) << 0 << "/new?x=1";
+    QTest::newRow("body") << "/a=body:<b>hi</b>" << true << "/a" << int(K::Body) << 0 << "<b>hi</b>";
+    QTest::newRow("target with query") << "/cgi-bin/desc.exe?QELPROOT=/maps&QELPPTR=101=status:500" << true
+                                       << "/cgi-bin/desc.exe?QELPROOT=/maps&QELPPTR=101" << int(K::Status) << 500 << "";
+    QTest::newRow("pointer named like a kind") << "/d?QELPPTR=empty=slow-body" << true
+                                               << "/d?QELPPTR=empty" << int(K::SlowBody) << 0 << "";
+    QTest::newRow("unknown kind") << "/a=explode" << false << "" << 0 << 0 << "";
+    QTest::newRow("delay without time") << "/a=delay" << false << "" << 0 << 0 << "";
+    QTest::newRow("negative delay") << "/a=delay:-5" << false << "" << 0 << 0 << "";
+    QTest::newRow("status out of range") << "/a=status:42" << false << "" << 0 << 0 << "";
+    QTest::newRow("no target") << "=empty" << false << "" << 0 << 0 << "";
+    QTest::newRow("no kind") << "/a" << false << "" << 0 << 0 << "";
+}
+
+void SampleServerParts::faultOptionsParse()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, valid);
+    const auto parsed = parseFaultOption(option);
+    QCOMPARE(parsed.has_value(), valid);
+    if (!parsed)
+        return;
+    QFETCH(QString, target);
+    QFETCH(int, kind);
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    const Fault &fault = parsed->second;
+    QCOMPARE(parsed->first, target);
+    QCOMPARE(int(fault.kind), kind);
+    QCOMPARE(fault.remaining, -1);
+    if (fault.kind == Fault::Kind::Delay)
+        QCOMPARE(fault.milliseconds, number);
+    if (fault.kind == Fault::Kind::Status)
+        QCOMPARE(fault.status, number);
+    if (fault.kind == Fault::Kind::Redirect)
+        QCOMPARE(fault.location, text);
+    if (fault.kind == Fault::Kind::Body)
+        QCOMPARE(fault.bytes, text.toUtf8());
+}
+
+void SampleServerParts::limitedFaultKeepsItsKind()
+{
+    const Fault fault = Fault::httpStatus(500).times(3);
+    QCOMPARE(fault.kind, Fault::Kind::Status);
+    QCOMPARE(fault.status, 500);
+    QCOMPARE(fault.remaining, 3);
+}
+
+void SampleServerParts::commandLineReadsEveryOption()
+{
+    const ServerCommandLine line = parseServerCommandLine(
+        {QStringLiteral("vellora-sample-server"), QStringLiteral("--host"), QStringLiteral("::1"),
+         QStringLiteral("--port"), QStringLiteral("8080"), QStringLiteral("--synthetic"), QStringLiteral("500"),
+         QStringLiteral("--collections"), QStringLiteral("7"), QStringLiteral("--delay-all"), QStringLiteral("20"),
+         QStringLiteral("--fault"), QStringLiteral("/catalog.txt=status:503"),
+         QStringLiteral("--fault"), QStringLiteral("/a=slow-body")});
+    QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
+    QCOMPARE(line.options.host, QStringLiteral("::1"));
+    QCOMPARE(line.options.port, quint16(8080));
+    QCOMPARE(line.options.syntheticFavorites, 500);
+    QCOMPARE(line.options.syntheticCollections, 7);
+    QCOMPARE(line.options.delayAllMs, 20);
+    QCOMPARE(line.options.faults.size(), 2);
+    QCOMPARE(line.options.faults.at(1).first, QStringLiteral("/a"));
+
+    const ServerCommandLine defaults = parseServerCommandLine({QStringLiteral("vellora-sample-server")});
+    QVERIFY(defaults.error.isEmpty());
+    QCOMPARE(defaults.options.host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(defaults.options.port, quint16(0));
+    QCOMPARE(defaults.options.syntheticFavorites, -1);
+    QCOMPARE(defaults.options.syntheticCollections, 4);
+    QVERIFY(defaults.options.root.isEmpty());
+
+    QVERIFY(parseServerCommandLine({QStringLiteral("x"), QStringLiteral("--help")}).helpRequested);
+}
+
+void SampleServerParts::commandLineRefusesBadValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("port text") << QStringList{QStringLiteral("--port"), QStringLiteral("web")};
+    QTest::newRow("port too large") << QStringList{QStringLiteral("--port"), QStringLiteral("70000")};
+    QTest::newRow("negative synthetic") << QStringList{QStringLiteral("--synthetic"), QStringLiteral("-1")};
+    QTest::newRow("no collections") << QStringList{QStringLiteral("--collections"), QStringLiteral("0")};
+    QTest::newRow("bad fault") << QStringList{QStringLiteral("--fault"), QStringLiteral("/a=boom")};
+    QTest::newRow("root and synthetic") << QStringList{QStringLiteral("--root"), QStringLiteral("/tmp"),
+                                                       QStringLiteral("--synthetic"), QStringLiteral("3")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--verbose")};
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("data")};
+}
+
+void SampleServerParts::commandLineRefusesBadValues()
+{
+    QFETCH(QStringList, arguments);
+    arguments.prepend(QStringLiteral("vellora-sample-server"));
+    const ServerCommandLine line = parseServerCommandLine(arguments);
+    QVERIFY(!line.error.isEmpty());
+    QVERIFY(!line.helpRequested);
+}
+
+QTEST_GUILESS_MAIN(SampleServerParts)
+#include "tst_sample_server_parts.moc"

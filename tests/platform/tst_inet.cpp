@@ -1,0 +1,292 @@
+#include "platform/Inet.h"
+#include "platform/NumberedError.h"
+
+#include "ServerThread.h"
+#include "TestTls.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray sampleFile(const QString &path)
+{
+    QFile file(ServerThread::sampleDataRoot() + path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs `fetch` and returns the number of the error it raised (0: none).
+template<typename Fetch>
+qint32 errorOf(Fetch fetch, QString *description = nullptr)
+{
+    try {
+        fetch();
+    } catch (const NumberedError &error) {
+        if (description)
+            *description = error.description();
+        return error.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestInet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void textAndBytes();
+    void errorPageArrivesAsText();
+    void bytesWithErrorStatusCountAsEmpty_data();
+    void bytesWithErrorStatusCountAsEmpty();
+    void emptyAnswer();
+    void silentServerTimesOut();
+    void endlessBodyTimesOut();
+    void fetchWhileAnotherWaitsIsRefused();
+    void cancelEndsTheWaitingFetch();
+    void redirectIsFollowed();
+    void requestsShareOneConnection();
+    void httpsAddressIsFetched();
+    void untrustedCertificateIsRefused();
+    void invalidAddresses_data();
+    void invalidAddresses();
+    void refusedConnection();
+    void connectionLostMidBody();
+
+private:
+    std::unique_ptr<ServerThread> m_server;
+    std::unique_ptr<Inet> m_inet;
+};
+
+void TestInet::init()
+{
+    m_server = std::make_unique<ServerThread>();
+    m_inet = std::make_unique<Inet>();
+    // Time-outs in milliseconds instead of seconds.
+    m_inet->setTimeUnit(1ms);
+    m_inet->setRequestTimeout(5000);
+}
+
+void TestInet::textAndBytes()
+{
+    const QString catalog = m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt"));
+    QCOMPARE(catalog, QString::fromUtf8(sampleFile(QStringLiteral("/catalog.txt"))));
+
+    const QString description = m_inet->openUrl(
+        m_server->baseUrl() + QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101"));
+    QCOMPARE(description, QString::fromUtf8(sampleFile(QStringLiteral("/maps/desc/101.xml"))));
+    QVERIFY(description.contains(QString::fromUtf8("Zürich")));
+
+    QBuffer image;
+    image.open(QIODevice::WriteOnly);
+    const qint64 written = m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/maps/image/zurich-1850.jpg"), image);
+    const QByteArray expected = sampleFile(QStringLiteral("/maps/image/zurich-1850.jpg"));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(written, qint64(expected.size()));
+    QCOMPARE(image.data(), expected);
+    QVERIFY(!m_inet->stillExecuting());
+}
+
+void TestInet::errorPageArrivesAsText()
+{
+    const QString page = m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/no/such/file.txt"));
+    QVERIFY(page.contains(QStringLiteral("404 Not Found")));
+}
+
+void TestInet::bytesWithErrorStatusCountAsEmpty_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("not found") << 404;
+    QTest::newRow("server error") << 500;
+    QTest::newRow("unavailable") << 503;
+}
+
+void TestInet::bytesWithErrorStatusCountAsEmpty()
+{
+    QFETCH(int, status);
+    const QString path = QStringLiteral("/maps/image/zurich-1850.jpg");
+    m_server->server().setFault(path, Fault::httpStatus(status));
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QCOMPARE(m_inet->openUrl(m_server->baseUrl() + path, sink), qint64(0));
+    QCOMPARE(sink.data(), QByteArray());
+    // As text, the same answer is its error page.
+    QVERIFY(!m_inet->openUrl(m_server->baseUrl() + path).isEmpty());
+}
+
+void TestInet::emptyAnswer()
+{
+    m_server->server().setFault(QStringLiteral("/catalog.txt"), Fault::emptyBody());
+    QCOMPARE(m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")), QString());
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QCOMPARE(m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt"), sink), qint64(0));
+}
+
+void TestInet::silentServerTimesOut()
+{
+    m_server->server().setFault(QStringLiteral("/catalog.txt"), Fault::delay(600000));
+    m_inet->setRequestTimeout(30);
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }, &description),
+             ErrorNumber::InetTimeout);
+    QVERIFY2(description.contains(QStringLiteral("timed out")), qPrintable(description));
+    QVERIFY(!m_inet->stillExecuting());
+    // The component is usable again, with the time-out still in force.
+    QCOMPARE(m_inet->requestTimeout(), 30);
+    QVERIFY(!m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/favorites.txt")).isEmpty());
+}
+
+void TestInet::endlessBodyTimesOut()
+{
+    const QString path = QStringLiteral("/maps/image/zurich-1850.jpg");
+    m_server->server().setFault(path, Fault::slowBody());
+    m_inet->setRequestTimeout(40);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path, sink); }), ErrorNumber::InetTimeout);
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path); }), ErrorNumber::InetTimeout);
+}
+
+void TestInet::fetchWhileAnotherWaitsIsRefused()
+{
+    m_server->server().setFault(QStringLiteral("/catalog.txt"), Fault::delay(600000));
+    bool handlerRan = false;
+    bool busyWhileWaiting = false;
+    qint32 secondError = 0;
+    QString secondDescription;
+    // An event handler that runs while the first fetch waits, as a button would.
+    QTimer::singleShot(0, this, [&] {
+        handlerRan = true;
+        busyWhileWaiting = m_inet->stillExecuting();
+        secondError = errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/favorites.txt")); },
+                              &secondDescription);
+        m_inet->cancel();
+    });
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }),
+             ErrorNumber::InetCancelled);
+    QVERIFY(handlerRan);
+    QVERIFY(busyWhileWaiting);
+    QCOMPARE(secondError, ErrorNumber::InetStillExecuting);
+    QCOMPARE(secondDescription, QStringLiteral("Still executing last request."));
+}
+
+void TestInet::cancelEndsTheWaitingFetch()
+{
+    // Cancel frees the component at once: a handler may cancel and fetch
+    // again while the cancelled fetch is still unwinding.
+    m_server->server().setFault(QStringLiteral("/catalog.txt"), Fault::delay(600000));
+    QString retried;
+    QTimer::singleShot(0, this, [&] {
+        m_inet->cancel();
+        retried = m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/favorites.txt"));
+    });
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }),
+             ErrorNumber::InetCancelled);
+    QCOMPARE(retried, QString::fromUtf8(sampleFile(QStringLiteral("/favorites.txt"))));
+    m_inet->cancel(); // nothing under way: no effect
+    QVERIFY(!m_inet->stillExecuting());
+}
+
+void TestInet::redirectIsFollowed()
+{
+    m_server->server().setFault(QStringLiteral("/moved/catalog.txt"), Fault::redirect(QStringLiteral("/catalog.txt")));
+    QCOMPARE(m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/moved/catalog.txt")),
+             QString::fromUtf8(sampleFile(QStringLiteral("/catalog.txt"))));
+}
+
+void TestInet::requestsShareOneConnection()
+{
+    const qint64 before = m_server->server().connectionCount();
+    for (int i = 0; i < 25; ++i) {
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/maps/thumbs/zurich-1850.png"), sink);
+        m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt"));
+    }
+    QCOMPARE(m_server->server().connectionCount() - before, qint64(1));
+}
+
+void TestInet::httpsAddressIsFetched()
+{
+    // A local self-signed certificate that the client is told to trust.
+    ServerThread secure(ServerThread::sampleDataRoot(), ServerThread::Scheme::Https);
+    QVERIFY(secure.baseUrl().startsWith(QStringLiteral("https://")));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QSslConfiguration original = configuration;
+    configuration.addCaCertificate(TestTls::certificate());
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    Inet inet;
+    const QString catalog = inet.openUrl(secure.baseUrl() + QStringLiteral("/catalog.txt"));
+    QSslConfiguration::setDefaultConfiguration(original);
+    QCOMPARE(catalog, QString::fromUtf8(sampleFile(QStringLiteral("/catalog.txt"))));
+}
+
+void TestInet::untrustedCertificateIsRefused()
+{
+    ServerThread secure(ServerThread::sampleDataRoot(), ServerThread::Scheme::Https);
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(secure.baseUrl() + QStringLiteral("/catalog.txt")); }, &description),
+             ErrorNumber::InetNetworkError);
+    QVERIFY(!description.isEmpty());
+}
+
+void TestInet::invalidAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << "";
+    QTest::newRow("no scheme") << "server.example/cgi-bin/getfavorites.exe";
+    QTest::newRow("scheme only") << "http://";
+    QTest::newRow("another scheme") << "ftp://server.example/catalog.txt";
+    QTest::newRow("file scheme") << "file:///etc/passwd";
+    QTest::newRow("bad port") << "http://server.example:99999/x";
+    QTest::newRow("blank host") << "http:// /x";
+}
+
+void TestInet::invalidAddresses()
+{
+    QFETCH(QString, address);
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(address); }, &description), ErrorNumber::InetInvalidUrl);
+    QVERIFY(description.contains(QStringLiteral("not a valid")));
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QCOMPARE(errorOf([&] { m_inet->openUrl(address, sink); }), ErrorNumber::InetInvalidUrl);
+    QVERIFY(!m_inet->stillExecuting());
+}
+
+void TestInet::refusedConnection()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(QStringLiteral("http://127.0.0.1:%1/catalog.txt").arg(closedPort)); },
+                     &description),
+             ErrorNumber::InetCannotConnect);
+    QVERIFY2(description.contains(QStringLiteral("refused")), qPrintable(description));
+}
+
+void TestInet::connectionLostMidBody()
+{
+    const QString path = QStringLiteral("/maps/image/zurich-1850.jpg");
+    m_server->server().setFault(path, Fault::closeMidBody());
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path, sink); }, &description),
+             ErrorNumber::InetConnectionLost);
+    QVERIFY2(description.contains(QStringLiteral("closed")), qPrintable(description));
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path); }), ErrorNumber::InetConnectionLost);
+}
+
+QTEST_GUILESS_MAIN(TestInet)
+#include "tst_inet.moc"

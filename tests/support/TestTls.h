@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QSslCertificate>
+#include <QSslKey>
+
+// The certificate and key of the tests' https server. A client trusts it by adding
+// certificate() to its CA certificates (it is its own authority).
+namespace TestTls {
+
+QSslCertificate certificate();
+QSslKey privateKey();
+
+} // namespace TestTls
