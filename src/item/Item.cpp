@@ -1,0 +1,144 @@
+#include "item/Item.h"
+
+#include "collection/Metadata.h"
+#include "core/GeneralFunctions.h"
+#include "platform/Inet.h"
+#include "platform/NumberedError.h"
+#include "platform/Prompt.h"
+#include "platform/WorkingFolder.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int kDownloadAttempts = 4;
+constexpr int kDownloadTimeout = 60;
+
+} // namespace
+
+Item::Item()
+    : inet(Inet::instance())
+{
+    leaves.resize(2);
+    workingDir = WorkingFolder::instance().path();
+    // The item is usable all the same; its downloads will fail.
+    if (workingDir.isEmpty())
+        showError(QStringLiteral("Error allocating temp file."));
+}
+
+Item::~Item() = default;
+
+bool Item::Init(const QString &szTempCol, const QString &szTempIcon, const QString &szTempObj,
+                const QString &szTempMeta, std::shared_ptr<Metadata> metaTemp)
+{
+    meta = std::move(metaTemp);
+    szCollection = szTempCol;
+    szIconURL = szTempIcon;
+    szObjectURL = szTempObj;
+    szMetadataPtr = szTempMeta;
+    try {
+        // A compound object shows its own messages; Init only reports failure.
+        if (returnMediaType() == u"XML" && !loadCompoundObject())
+            return false;
+    } catch (const NumberedError &) {
+        return false;
+    }
+    return true;
+}
+
+QString Item::returnMediaType() const
+{
+    return GeneralFunctions::getExtension(szObjectURL);
+}
+
+QString Item::extractFileName(const QString &szPath) const
+{
+    if (szPath.isEmpty())
+        return {};
+    toInt16(szPath.size()); // positions are 16-bit
+    // A "/" in the first position does not count.
+    const qsizetype slash = szPath.lastIndexOf(u'/');
+    if (slash >= 1)
+        return szPath.mid(slash + 1);
+    return szPath.mid(1);
+}
+
+QString Item::localFileFor(const QString &address) const
+{
+    return WorkingFolder::instance().localFileFor(szCollection, extractFileName(address), address);
+}
+
+QString Item::getIcon()
+{
+    const QString localFile = localFileFor(szIconURL);
+    // Once recorded, the icon's path is trusted without looking at the disk.
+    if (!szIconFile.isEmpty())
+        return szIconFile;
+    if (downloadFile(szIconURL, localFile)) {
+        szIconFile = localFile;
+        return szIconFile;
+    }
+    showError(QStringLiteral("Error downloading Icon"));
+    return {};
+}
+
+QString Item::getObject()
+{
+    const QString localFile = localFileFor(szObjectURL);
+    // A file deleted since its download is fetched again.
+    if (!szObjectFile.isEmpty() && QFileInfo::exists(szObjectFile))
+        return szObjectFile;
+    if (downloadFile(szObjectURL, localFile)) {
+        szObjectFile = localFile;
+        return szObjectFile;
+    }
+    return {};
+}
+
+bool Item::downloadFile(const QString &address, const QString &localPath)
+{
+    // No working folder, no local name: nothing could be kept.
+    if (localPath.isEmpty())
+        return false;
+    for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
+        inet.setRequestTimeout(kDownloadTimeout);
+        // The body streams into a temporary file that replaces the local file
+        // only when the answer is complete, so a big object never sits in
+        // memory and a broken answer never leaves a half-written file.
+        const auto file = WorkingFolder::createFile(localPath);
+        if (!file)
+            return false;
+        // The fetch returns only when its answer is complete, so there is no
+        // request of ours left to wait for afterwards.
+        bool complete = true;
+        try {
+            inet.openUrl(address, *file);
+        } catch (const NumberedError &) {
+            complete = false;
+            file->cancelWriting();
+        }
+        // A failed attempt leaves an empty file, like an empty answer does.
+        const bool written = complete ? file->commit() : WorkingFolder::writeFile(localPath, {});
+        if (written && QFileInfo(localPath).size() > 0)
+            return true;
+    }
+    return false;
+}
+
+QString Item::returnTitle() const
+{
+    try {
+        if (bParentMeta)
+            return itemParent ? itemParent->returnTitle() : QString();
+        if (!meta)
+            return {};
+        // Walks on until the field list ends with an out-of-range error.
+        for (qint32 i = 0;; ++i) {
+            if (meta->returnFieldNickName(i) == u"title")
+                return returnMetadata(i);
+        }
+    } catch (const NumberedError &) {
+        return {};
+    }
+}

@@ -1,0 +1,141 @@
+// An item's metadata values: fetched from the server's description service
+// and picked out of the answer by the fields' nicknames.
+
+#include "item/Item.h"
+
+#include "collection/Metadata.h"
+#include "item/ItemErrors.h"
+#include "platform/Inet.h"
+#include "platform/NumberedError.h"
+
+namespace {
+
+constexpr int kFetchAttempts = 4;
+constexpr int kFirstTimeout = 60;
+constexpr int kLaterTimeout = 10;
+constexpr std::size_t kInitialRecords = 11; // indexes 0 to 10
+constexpr std::size_t kGrowth = 10;
+
+} // namespace
+
+QString Item::downloadMetadata(std::shared_ptr<Metadata> tempMeta)
+{
+    meta = std::move(tempMeta);
+    if (!meta)
+        return QStringLiteral("False");
+    const QString address = meta->HomeInURL + QStringLiteral("/cgi-bin/desc.exe?QELPROOT=") + meta->Rootdir
+                            + QStringLiteral("&QELPSHOWHIDE=yes&QELPPTR=") + szMetadataPtr;
+
+    QString response;
+    bool obtained = true;
+    for (int attempt = 1; response.isEmpty(); ++attempt) {
+        inet.setRequestTimeout(kFirstTimeout);
+        try {
+            response = inet.openUrl(address);
+        } catch (const NumberedError &) {
+            // A failed fetch counts as an empty answer. Either way the fetch
+            // has ended: there is no request of ours left to wait for.
+        }
+        // Later requests that set no time-out of their own inherit this one.
+        inet.setRequestTimeout(kLaterTimeout);
+        if (response.isEmpty() && attempt >= kFetchAttempts) {
+            obtained = false;
+            break;
+        }
+    }
+
+    parseDescription(response);
+    return obtained ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+void Item::parseDescription(const QString &response)
+{
+    std::vector<MetadataValue> values(kInitialRecords);
+    const qint32 count = meta ? meta->countFields : 0; // read once, before the first field
+    for (qint32 i = 0; i < count; ++i) {
+        if (i % 10 == 0)
+            values.resize(std::size_t(i) + 1 + kGrowth);
+        try {
+            MetadataValue &value = values[std::size_t(i)];
+            value.szName = meta->returnFieldName(i);
+            // The first occurrence of the nickname anywhere, even inside
+            // another tag's name or a value; the value begins one character
+            // after it (skipping the ">" of a proper opening tag) and runs to
+            // the next "</" + nickname.
+            const QString nick = meta->returnFieldNickName(i);
+            const qsizetype found = response.indexOf(nick);
+            if (found < 0)
+                continue;
+            const qsizetype start = found + nick.size() + 1;
+            const qsizetype end = response.indexOf(QStringLiteral("</") + nick, start);
+            if (end >= start)
+                value.szValue = response.mid(start, end - start);
+        } catch (const NumberedError &) {
+            // A field that cannot be read keeps an empty value.
+        }
+    }
+    values.resize(std::size_t(count) + 1);
+    metaValues = std::move(values);
+}
+
+qint32 Item::returnNumberofMetaDisplay() const
+{
+    if (!metaValues)
+        raiseSubscriptOutOfRange();
+    return qint32(metaValues->size()) - 1;
+}
+
+QString Item::returnMetadataFieldname(qint16 index) const
+{
+    if (!metaValues || index < 0 || std::size_t(index) >= metaValues->size())
+        raiseSubscriptOutOfRange();
+    return (*metaValues)[std::size_t(index)].szName;
+}
+
+QString Item::returnMetadata(qint32 index) const
+{
+    if (bParentMeta) {
+        if (!itemParent)
+            raiseObjectNotSet();
+        return itemParent->returnMetadata(index);
+    }
+    if (!metaValues || index < 0 || std::size_t(index) >= metaValues->size())
+        raiseSubscriptOutOfRange();
+    return (*metaValues)[std::size_t(index)].szValue;
+}
+
+QString Item::returnMetadataFieldDisplay(qint32 iIndex) const
+{
+    return meta->returnFieldName(displayedFieldPosition(iIndex));
+}
+
+QString Item::returnMetadataDisplay(qint32 lIndex) const
+{
+    if (bParentMeta) {
+        if (!itemParent)
+            raiseObjectNotSet();
+        return itemParent->returnMetadataDisplay(lIndex);
+    }
+    const qint32 i = displayedFieldPosition(lIndex);
+    if (!metaValues || std::size_t(i) >= metaValues->size())
+        raiseSubscriptOutOfRange();
+    return (*metaValues)[std::size_t(i)].szValue;
+}
+
+qint32 Item::displayedFieldPosition(qint32 k) const
+{
+    // The display flags are read at every call, so a change made in the
+    // chooser applies at once. No such field: countFields, the spare slot.
+    if (!meta)
+        raiseObjectNotSet();
+    qint32 shown = 0;
+    qint32 i = 0;
+    for (; i < meta->countFields; ++i) {
+        if (meta->returnDisplay(i)) {
+            if (shown == k)
+                break;
+            ++shown;
+        }
+    }
+    return i;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// Helpers shared by the collection and item tests.
+
+#include "platform/NumberedError.h"
+#include "platform/Prompt.h"
+#include "platform/RecordingPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+namespace ItemsTest {
+
+// The number of the NumberedError that `call` raises, 0 when it raises none.
+template<class Call>
+qint32 errorNumberOf(Call &&call)
+{
+    try {
+        call();
+    } catch (const NumberedError &error) {
+        return error.number();
+    }
+    return 0;
+}
+
+// A message as "text|title|buttons|icon", so that a failed comparison shows
+// every part of every message.
+inline QString describe(const QString &text, const QString &title, Prompt::Buttons buttons, Prompt::Icon icon)
+{
+    const QString buttonText = buttons == Prompt::Buttons::Ok ? QStringLiteral("OK") : QStringLiteral("YesNo");
+    QString iconText;
+    switch (icon) {
+    case Prompt::Icon::None: iconText = QStringLiteral("none"); break;
+    case Prompt::Icon::Exclamation: iconText = QStringLiteral("exclamation"); break;
+    case Prompt::Icon::Information: iconText = QStringLiteral("information"); break;
+    case Prompt::Icon::Question: iconText = QStringLiteral("question"); break;
+    case Prompt::Icon::Critical: iconText = QStringLiteral("critical"); break;
+    }
+    return text + u'|' + title + u'|' + buttonText + u'|' + iconText;
+}
+
+inline QStringList describe(const RecordingPrompt &prompt)
+{
+    QStringList lines;
+    for (const RecordingPrompt::Message &m : prompt.messages())
+        lines.append(describe(m.text, m.title, m.buttons, m.icon));
+    return lines;
+}
+
+// A failure message: exclamation icon, OK button.
+inline QString failure(const QString &text, const QString &title = QStringLiteral("Error"))
+{
+    return describe(text, title, Prompt::Buttons::Ok, Prompt::Icon::Exclamation);
+}
+
+// Points the working folder (and every other temporary file of the process)
+// into a folder of the test's own. Must run before the first item is made.
+class PrivateTempDir
+{
+public:
+    PrivateTempDir()
+    {
+        qputenv("TMPDIR", m_dir.path().toLocal8Bit());
+    }
+    QString path() const { return m_dir.path(); }
+    bool isValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Points the temporary directory at a plain file, so that no folder can be
+// made inside it. Must run before the first item is made.
+class UnusableTempDir
+{
+public:
+    UnusableTempDir()
+    {
+        const QString notAFolder = m_dir.filePath(QStringLiteral("plain-file"));
+        QFile file(notAFolder);
+        m_valid = m_dir.isValid() && file.open(QIODevice::WriteOnly);
+        qputenv("TMPDIR", notAFolder.toLocal8Bit());
+    }
+    bool isValid() const { return m_valid; }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+};
+
+// A data folder for the sample server, written file by file by the test.
+class DataFolder
+{
+public:
+    bool isValid() const { return m_dir.isValid(); }
+    QString root() const { return m_dir.path(); }
+
+    // `path` is relative to the root and begins with "/", like a request path.
+    bool write(const QString &path, const QByteArray &bytes) const
+    {
+        const QString file = m_dir.path() + path;
+        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+            return false;
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    }
+    bool write(const QString &path, const QString &text) const { return write(path, text.toUtf8()); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace ItemsTest
