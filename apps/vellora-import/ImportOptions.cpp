@@ -1,0 +1,110 @@
+#include "ImportOptions.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString describeProgram()
+{
+    return QStringLiteral(
+        "Runs the Vellora plug-in's import wizard the way a presentation program's macro\n"
+        "does, then reads every imported item through the plug-in's accessors and writes\n"
+        "the object files and a manifest.json into the output folder.\n"
+        "\n"
+        "Without --server the bundled sample server is started on 127.0.0.1 and the\n"
+        "settings store points at a private folder, so the user's own list of server\n"
+        "URLs is never touched.\n"
+        "\n"
+        "Exit status: 0 when the import was written, 1 when the wizard did not finish\n"
+        "(cancelled, Ctrl-C, server or data errors; nothing is written), 2 for usage errors.");
+}
+
+} // namespace
+
+QString defaultOutDir()
+{
+    return QDir::current().filePath(
+        QStringLiteral("vellora-import-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+ParsedOptions parseImportOptions(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(describeProgram());
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and exits."));
+    const QCommandLineOption unattended(
+        QStringLiteral("unattended"),
+        QStringLiteral("Runs without any window: the welcome page is answered with --server as if it had been "
+                       "typed and Next pressed (\"http://\" is put in front unless the URL begins with it, and "
+                       "the URL is remembered in the settings store), the summary page is finished, messages "
+                       "are lines \"<title>: <text>\" on standard error, progress is a text bar there, and "
+                       "Ctrl-C cancels the import."));
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("The Vellora server's URL. Default: the bundled sample server."),
+                                    QStringLiteral("url"));
+    const QCommandLineOption hostVersion(
+        QStringLiteral("host-version"),
+        QStringLiteral("The presentation program's version handed to the wizard (9, 10 or 11; others are "
+                       "refused by the wizard). Default: 11."),
+        QStringLiteral("n"), QStringLiteral("11"));
+    const QCommandLineOption out(QStringLiteral("out"),
+                                 QStringLiteral("The folder to write; it must not exist or be empty. "
+                                                "Default: ./vellora-import-<date>-<time>."),
+                                 QStringLiteral("dir"));
+    const QCommandLineOption noTitle(QStringLiteral("no-title"),
+                                     QStringLiteral("Clears the summary page's \"Title\" check box."));
+    const QCommandLineOption noMetadata(QStringLiteral("no-metadata"),
+                                        QStringLiteral("Clears the summary page's \"Metadata\" check box."));
+    const QCommandLineOption settings(QStringLiteral("settings"),
+                                      QStringLiteral("Keeps the remembered server URLs in this folder instead "
+                                                     "of the user's settings."),
+                                      QStringLiteral("dir"));
+    parser.addOptions({help, unattended, server, hostVersion, out, noTitle, noMetadata, settings});
+
+    ParsedOptions result;
+    const auto usageError = [&](const QString &message) {
+        result.usageError = true;
+        result.output = message + u'\n' + QStringLiteral("Try 'vellora-import --help' for more information.\n");
+        return result;
+    };
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        result.output = parser.helpText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("Unexpected argument: ") + parser.positionalArguments().constFirst());
+    if (!parser.isSet(unattended))
+        return usageError(QStringLiteral("Only unattended imports are available: pass --unattended."));
+
+    ImportOptions options;
+    options.unattended = true;
+    options.server = parser.value(server);
+    if (parser.isSet(server) && options.server.isEmpty())
+        return usageError(QStringLiteral("--server needs a URL."));
+    bool ok = false;
+    options.hostVersion = parser.value(hostVersion).toInt(&ok);
+    if (!ok)
+        return usageError(QStringLiteral("--host-version needs a whole number."));
+    options.outDir = parser.isSet(out) ? parser.value(out) : defaultOutDir();
+    if (options.outDir.isEmpty())
+        return usageError(QStringLiteral("--out needs a folder."));
+    const QFileInfo outInfo(options.outDir);
+    if (outInfo.exists() && !(outInfo.isDir() && QDir(options.outDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)))
+        return usageError(QStringLiteral("The output folder exists and is not empty: ") + options.outDir);
+    options.title = !parser.isSet(noTitle);
+    options.metadata = !parser.isSet(noMetadata);
+    options.settingsDir = parser.value(settings);
+    if (parser.isSet(settings) && options.settingsDir.isEmpty())
+        return usageError(QStringLiteral("--settings needs a folder."));
+
+    result.options = options;
+    return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// What the command line asks for.
+struct ImportOptions
+{
+    bool unattended = false;
+    QString server;          // empty: the bundled sample server
+    qint32 hostVersion = 11;
+    QString outDir;          // never empty after parsing
+    bool title = true;
+    bool metadata = true;
+    QString settingsDir;     // empty: the user's own store (or, with the bundled server, a private one)
+};
+
+struct ParsedOptions
+{
+    std::optional<ImportOptions> options; // absent on --help or a usage error
+    QString output;                       // the help text, or the usage error
+    bool usageError = false;
+};
+
+// Parses the arguments (the program name first).
+ParsedOptions parseImportOptions(const QStringList &arguments);
+
+// The default output folder: ./vellora-import-<date>-<time>.
+QString defaultOutDir();

@@ -1,0 +1,149 @@
+#include "ImportWriter.h"
+
+#include "core/Vellora.h"
+#include "item/Item.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+namespace {
+const QString kObjectsFolder = QStringLiteral("objects");
+}
+
+ImportWriter::ImportWriter(Vellora &vellora, QString server, std::function<bool()> interrupted)
+    : m_vellora(vellora)
+    , m_server(std::move(server))
+    , m_interrupted(std::move(interrupted))
+{
+}
+
+ImportWriter::Outcome ImportWriter::write(const QString &outDir)
+{
+    m_outcome = {};
+    m_copied.clear();
+    const QFileInfo target(QDir::cleanPath(QDir::current().absoluteFilePath(outDir)));
+    const QString parent = target.absolutePath();
+    if (!QDir().mkpath(parent)) {
+        m_outcome.error = QStringLiteral("Cannot create the folder ") + parent + u'.';
+        return m_outcome;
+    }
+    QTemporaryDir staging(parent + QStringLiteral("/.vellora-import-XXXXXX"));
+    if (!staging.isValid() || !QDir(staging.path()).mkdir(kObjectsFolder)) {
+        m_outcome.error = QStringLiteral("Cannot create a folder next to ") + target.filePath() + u'.';
+        return m_outcome;
+    }
+    m_staging = staging.path();
+
+    try {
+        QJsonArray items;
+        const qint32 count = m_vellora.returnNumItems();
+        for (qint32 i = 1; i <= count; ++i) {
+            if (m_interrupted && m_interrupted())
+                return m_outcome;
+            items.append(readItem(i));
+            ++m_outcome.items;
+        }
+        const QJsonObject manifest{
+            {QStringLiteral("finished"), true},
+            {QStringLiteral("displayTitle"), m_vellora.bDisplayTitle},
+            {QStringLiteral("displayMetadata"), m_vellora.bDisplayMetadata},
+            {QStringLiteral("server"), m_server},
+            {QStringLiteral("items"), items},
+        };
+        QSaveFile file(m_staging + QStringLiteral("/manifest.json"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(manifest).toJson()) < 0 || !file.commit()) {
+            m_outcome.error = QStringLiteral("Cannot write manifest.json: ") + file.errorString();
+            return m_outcome;
+        }
+    } catch (const std::exception &e) {
+        m_outcome.error = QString::fromLocal8Bit(e.what());
+        return m_outcome;
+    }
+
+    if (m_interrupted && m_interrupted())
+        return m_outcome;
+    // An empty folder given as --out is replaced by the finished one.
+    if (target.isDir())
+        QDir().rmdir(target.filePath());
+    if (!QDir().rename(m_staging, target.filePath())) {
+        m_outcome.error = QStringLiteral("Cannot create the folder ") + target.filePath() + u'.';
+        return m_outcome;
+    }
+    staging.setAutoRemove(false);
+    // The temporary folder was private; the result gets a folder's usual rights.
+    QFile::setPermissions(target.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    m_outcome.written = true;
+    return m_outcome;
+}
+
+QJsonObject ImportWriter::readItem(qint32 index)
+{
+    const QJsonValue file = copyObject(m_vellora.getObject(index));
+    Item *item = m_vellora.getItem(index);
+
+    QJsonArray pages;
+    for (qint32 p = 0; item && p < item->lPages; ++p) {
+        Item *page = item->returnLeaf(p);
+        if (!page || !page->bDisplay)
+            continue;
+        page->getObject();
+        pages.append(QJsonObject{
+            {QStringLiteral("index"), p},
+            {QStringLiteral("file"), copyObject(page->szObjectFile)},
+            {QStringLiteral("title"), page->returnTitle()},
+            {QStringLiteral("metadata"), readMetadata(index, [page](qint32 k) { return page->returnMetadataDisplay(k); })},
+        });
+    }
+
+    return QJsonObject{
+        {QStringLiteral("index"), index},
+        {QStringLiteral("collection"), item ? item->szCollection : QString()},
+        {QStringLiteral("file"), file},
+        {QStringLiteral("mediaType"), m_vellora.getMediaType(index)},
+        {QStringLiteral("title"), m_vellora.getTitle(index)},
+        {QStringLiteral("metadata"),
+         readMetadata(index, [this, index](qint32 k) { return m_vellora.getMetadata(index, k); })},
+        {QStringLiteral("pages"), pages},
+    };
+}
+
+// The displayed fields of item `index`'s collection, with the values that
+// `valueAt` gives for each displayed position.
+QJsonArray ImportWriter::readMetadata(qint32 index, const std::function<QString(qint32)> &valueAt)
+{
+    QJsonArray fields;
+    const qint32 count = m_vellora.numMetadataFields(index);
+    for (qint32 k = 0; k < count; ++k) {
+        fields.append(QJsonObject{
+            {QStringLiteral("name"), m_vellora.getMetadataFieldName(index, k)},
+            {QStringLiteral("value"), valueAt(k)},
+        });
+    }
+    return fields;
+}
+
+// Copies a downloaded file into objects/ once, however many items refer to
+// it; null when there is no file (the download failed).
+QJsonValue ImportWriter::copyObject(const QString &localPath)
+{
+    if (localPath.isEmpty() || !QFileInfo(localPath).isFile()) {
+        ++m_outcome.missingFiles;
+        return QJsonValue::Null;
+    }
+    const auto known = m_copied.constFind(localPath);
+    if (known != m_copied.constEnd())
+        return *known;
+    const QString relative = kObjectsFolder + u'/' + QFileInfo(localPath).fileName();
+    if (!QFile::copy(localPath, m_staging + u'/' + relative))
+        throw std::runtime_error("Cannot copy a downloaded object into the output folder.");
+    ++m_outcome.files;
+    m_copied.insert(localPath, relative);
+    return relative;
+}

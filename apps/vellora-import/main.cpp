@@ -1,0 +1,96 @@
+// vellora-import: plays the part of a presentation program's macro. It runs
+// the plug-in's wizard, reads every imported item through the plug-in's
+// accessors and writes the result (object files and manifest.json).
+
+#include "EmbeddedServer.h"
+#include "ImportOptions.h"
+#include "ImportWriter.h"
+
+#include "core/InterruptWatcher.h"
+#include "core/UnattendedScreens.h"
+#include "core/Vellora.h"
+#include "platform/Prompt.h"
+#include "platform/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitFinished = 0;
+constexpr int kExitNotFinished = 1;
+constexpr int kExitUsage = 2;
+
+void printLine(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    if (!text.endsWith(u'\n'))
+        std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vellora-import"));
+
+    const ParsedOptions parsed = parseImportOptions(QCoreApplication::arguments());
+    if (!parsed.options) {
+        printLine(parsed.usageError ? stderr : stdout, parsed.output);
+        return parsed.usageError ? kExitUsage : kExitFinished;
+    }
+    ImportOptions options = *parsed.options;
+
+    InterruptWatcher interrupts;
+    const auto interrupted = [&interrupts] { return interrupts.isInterrupted(); };
+
+    // Without a server of the user's, the bundled one serves, and the list of
+    // remembered URLs goes to a private folder, never the user's own.
+    EmbeddedServer embedded;
+    QTemporaryDir privateSettings;
+    QString server = options.server;
+    if (server.isEmpty()) {
+        QString error;
+        if (!embedded.start(&error)) {
+            printLine(stderr, QStringLiteral("vellora-import: ") + error);
+            return kExitNotFinished;
+        }
+        server = embedded.baseUrl();
+        if (options.settingsDir.isEmpty())
+            options.settingsDir = privateSettings.path();
+    }
+    if (!options.settingsDir.isEmpty())
+        qvRegUtils::setStoreFolder(options.settingsDir);
+
+    UnattendedScreens screens({server, options.title, options.metadata}, stderr, interrupted);
+    ScopedPrompt prompt(screens.prompt());
+    Vellora vellora(screens);
+
+    if (!vellora.startWizard(options.hostVersion)) {
+        printLine(stderr, QStringLiteral("vellora-import: the import did not finish; nothing was written."));
+        return kExitNotFinished;
+    }
+
+    ImportWriter writer(vellora, screens.welcome().szURL(), interrupted);
+    const ImportWriter::Outcome outcome = writer.write(options.outDir);
+    if (!outcome.written) {
+        printLine(stderr, QStringLiteral("vellora-import: ")
+                      + (outcome.error.isEmpty() ? QStringLiteral("interrupted") : outcome.error)
+                      + QStringLiteral("; nothing was written."));
+        return kExitNotFinished;
+    }
+
+    QString summary = QStringLiteral("Imported %1 items (%2 files) from %3 into %4.")
+                          .arg(outcome.items)
+                          .arg(outcome.files)
+                          .arg(screens.welcome().szURL(), options.outDir);
+    if (outcome.missingFiles > 0)
+        summary += QStringLiteral(" %1 objects could not be downloaded.").arg(outcome.missingFiles);
+    printLine(stdout, summary);
+    return kExitFinished;
+}

@@ -1,0 +1,121 @@
+// The getters through which the host reads the result of the last run. They
+// handle no error: a bad number reaches the host as a NumberedError.
+
+#include "core/Vellora.h"
+
+#include "collection/ContentCollection.h"
+#include "collection/Metadata.h"
+#include "item/Item.h"
+#include "platform/NumberedError.h"
+
+namespace {
+
+constexpr qint32 kObjectNotSet = 91;
+
+[[noreturn]] void raiseObjectNotSet()
+{
+    raiseError(kObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
+}
+
+} // namespace
+
+ContentCollection &Vellora::collectionAt(qint32 index) const
+{
+    // Before the first run there are no entries at all.
+    if (index < 0 || std::size_t(index) >= colCollections.size())
+        raiseSubscriptOutOfRange();
+    ContentCollection *collection = colCollections[std::size_t(index)].get();
+    if (!collection)
+        raiseObjectNotSet();
+    return *collection;
+}
+
+qint32 Vellora::returnNumItems() const
+{
+    qint32 total = 0;
+    for (qint32 c = 0; c < lNumCollections; ++c)
+        total += collectionAt(c).numItemsDis();
+    return total;
+}
+
+// The collection that holds host item lIndex; 0 when none does (the number
+// is then looked up unchanged in collection 0).
+qint32 Vellora::findCollection(qint32 lIndex) const
+{
+    qint32 runningSum = 0;
+    for (qint32 c = 0; c < lNumCollections; ++c) {
+        runningSum += collectionAt(c).numItemsDis();
+        if (lIndex <= runningSum)
+            return c;
+    }
+    return 0;
+}
+
+Item *Vellora::getItem(qint32 lIndex) const
+{
+    const qint32 c = findCollection(lIndex);
+    qint32 offset = 0;
+    for (qint32 before = 0; before < c; ++before)
+        offset += collectionAt(before).numItemsDis();
+    return collectionAt(c).retrieveDisItem(lIndex - offset);
+}
+
+// The field configuration of the collection that holds host item lItem.
+static const Metadata &metadataOf(const ContentCollection &collection)
+{
+    if (!collection.meta)
+        raiseObjectNotSet();
+    return *collection.meta;
+}
+
+Item &Vellora::itemAt(qint32 lIndex) const
+{
+    Item *item = getItem(lIndex);
+    if (!item)
+        raiseObjectNotSet();
+    return *item;
+}
+
+QString Vellora::getObject(qint32 lIndex)
+{
+    Item &item = itemAt(lIndex);
+    item.getObject(); // fetches the file when needed; the path is read below
+    return item.szObjectFile;
+}
+
+QString Vellora::getMediaType(qint32 lIndex) const
+{
+    return itemAt(lIndex).returnMediaType();
+}
+
+QString Vellora::getTitle(qint32 lIndex) const
+{
+    return itemAt(lIndex).returnMetadata(0);
+}
+
+QString Vellora::getMetadata(qint32 lIndex, qint32 iField) const
+{
+    return itemAt(lIndex).returnMetadataDisplay(iField);
+}
+
+qint32 Vellora::numMetadataFields(qint32 lItem) const
+{
+    return metadataOf(collectionAt(findCollection(lItem))).numDisplay();
+}
+
+QString Vellora::getMetadataFieldName(qint32 lItem, qint32 iIndex) const
+{
+    const Metadata &meta = metadataOf(collectionAt(findCollection(lItem)));
+    // The iIndex-th displayed field; past the last one the walk ends on the
+    // configuration's empty spare entry.
+    qint32 j = 0;
+    qint32 displayed = 0;
+    for (; j < meta.countFields; ++j) {
+        if (!meta.returnDisplay(j))
+            continue;
+        if (displayed == iIndex)
+            break;
+        ++displayed;
+    }
+    return meta.returnFieldName(j);
+}

@@ -1,0 +1,86 @@
+#include "wizard/QtScreens.h"
+
+#include "platform/NumberedError.h"
+#include "wizard/dialogWorking.h"
+#include "wizard/frmAbout.h"
+
+// The progress display as the loader sees it: the process-wide dialog,
+// created again by a phase that starts after it was unloaded.
+class QtScreens::Progress : public ProgressScreen
+{
+public:
+    void setupProgress(const QString &szMsg, qint32 lNum) override
+    {
+        dialogWorking::instance().setupProgress(szMsg, lNum);
+    }
+    void addOne() override { dialogWorking::instance().addOne(); }
+    bool bCancel() const override { return dialogWorking::isLoaded() && dialogWorking::instance().bCancel; }
+    void unload() override { dialogWorking::unloadInstance(); }
+};
+
+namespace {
+
+template<typename Page>
+Page &available(Page *page, const char *what)
+{
+    if (!page)
+        raiseError(ErrorNumber::PageCancelled, QStringLiteral("The ") + QString::fromLatin1(what) + QStringLiteral(" page is not available."));
+    return *page;
+}
+
+template<typename Unload>
+void unloadIgnoringErrors(Unload &&unload)
+{
+    try {
+        unload();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QtScreens::QtScreens(WelcomeScreen *welcome, SummaryScreen *summary, ChooserScreen *chooser)
+    : m_welcome(welcome)
+    , m_summary(summary)
+    , m_chooser(chooser)
+    , m_progress(std::make_unique<Progress>())
+{
+}
+
+QtScreens::~QtScreens() = default;
+
+WelcomeScreen &QtScreens::welcome()
+{
+    return available(m_welcome, "welcome");
+}
+
+ProgressScreen &QtScreens::progress()
+{
+    return *m_progress;
+}
+
+SummaryScreen &QtScreens::summary()
+{
+    return available(m_summary, "summary");
+}
+
+ChooserScreen &QtScreens::chooser()
+{
+    return available(m_chooser, "chooser");
+}
+
+void QtScreens::unloadForms()
+{
+    unloadIgnoringErrors([this] { if (m_welcome) m_welcome->unload(); });
+    unloadIgnoringErrors([this] { if (m_chooser) m_chooser->unload(); });
+    unloadIgnoringErrors([this] { if (m_summary) m_summary->unload(); });
+    unloadIgnoringErrors([] { frmAbout::unloadInstance(); });
+    // The compound object page chooser joins here, between the about box
+    // and the progress dialog, once it exists.
+    unloadIgnoringErrors([] { dialogWorking::unloadInstance(); });
+}
+
+std::unique_ptr<Screens> makeDefaultScreens()
+{
+    return std::make_unique<QtScreens>();
+}

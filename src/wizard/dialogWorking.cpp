@@ -1,0 +1,96 @@
+#include "wizard/dialogWorking.h"
+
+#include "core/ProgressText.h"
+#include "wizard/Twips.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+QPointer<dialogWorking> g_instance;
+}
+
+dialogWorking &dialogWorking::instance()
+{
+    if (!g_instance)
+        g_instance = new dialogWorking;
+    return *g_instance;
+}
+
+void dialogWorking::unloadInstance()
+{
+    delete g_instance.data();
+}
+
+bool dialogWorking::isLoaded()
+{
+    return !g_instance.isNull();
+}
+
+dialogWorking::dialogWorking(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                          | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("dialogWorking"));
+    setWindowTitle(QStringLiteral("Loading My Favorites"));
+    setModal(false);
+    setFixedSize(Twips::toPixels(5520), Twips::toPixels(1800));
+
+    lblInstructions = new QLabel(QStringLiteral("Please wait while we load your \"My Favorites\"."), this);
+    lblInstructions->setObjectName(QStringLiteral("lblInstructions"));
+    lblInstructions->setWordWrap(true);
+    lblInstructions->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblInstructions->setGeometry(Twips::rect(120, 120, 5280, 615));
+
+    progressLoad = new QProgressBar(this);
+    progressLoad->setObjectName(QStringLiteral("progressLoad"));
+    progressLoad->setTextVisible(false);
+    progressLoad->setGeometry(Twips::rect(120, 840, 5280, 255));
+
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(Twips::rect(4065, 1275, 1335, 375));
+    connect(cmdCancel, &QPushButton::clicked, this, &dialogWorking::onCancelClicked);
+}
+
+void dialogWorking::setupProgress(const QString &szMsg_, qint32 lNum_)
+{
+    lNum = lNum_;
+    szMsg = szMsg_;
+    bCancel = false;
+    progressLoad->setMaximum(lNum);
+    progressLoad->setMinimum(0);
+    progressLoad->setValue(0);
+    m_steps = 0;
+    lblInstructions->setText(ProgressText::starting(szMsg));
+    show();
+    raise();
+}
+
+void dialogWorking::addOne()
+{
+    // Steps beyond the announced number keep counting in the text while
+    // the bar stays full.
+    ++m_steps;
+    progressLoad->setValue(qMin(m_steps, progressLoad->maximum()));
+    lblInstructions->setText(ProgressText::step(szMsg, m_steps, lNum));
+}
+
+void dialogWorking::onCancelClicked()
+{
+    bCancel = true;
+}
+
+void dialogWorking::closeEvent(QCloseEvent *event)
+{
+    bCancel = true;
+    event->ignore();
+}
+
+void dialogWorking::reject()
+{
+    bCancel = true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QtGlobal>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The progress dialog of the loading step: modeless, one process-wide
+// instance created on first use. It decides nothing: its Cancel button only
+// raises bCancel, which the loader reads between two favourites.
+class dialogWorking : public QDialog
+{
+    Q_OBJECT
+public:
+    static dialogWorking &instance();
+    // Closes and destroys the instance; the next instance() creates it anew.
+    static void unloadInstance();
+    static bool isLoaded();
+
+    bool bCancel = false;
+    QString szMsg;
+    qint32 lNum = 0;
+
+    // Starts a phase of lNum steps and shows the dialog without blocking.
+    void setupProgress(const QString &szMsg, qint32 lNum);
+    // One step further; processes no events.
+    void addOne();
+
+    QLabel *lblInstructions;
+    QProgressBar *progressLoad;
+    QPushButton *cmdCancel;
+
+protected:
+    // The window's close box and Esc ask to stop, like Cancel, and leave the
+    // dialog open until the loader unloads it.
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    explicit dialogWorking(QWidget *parent = nullptr);
+    void onCancelClicked();
+
+    qint32 m_steps = 0;
+};

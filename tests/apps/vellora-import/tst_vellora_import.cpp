@@ -1,0 +1,362 @@
+// vellora-import run as a program, unattended, against the sample server.
+
+#include "ServerThread.h"
+
+#include "item/CompoundKind.h"
+#include "platform/SettingsStore.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+struct SampleFavorite
+{
+    QString objectPath;
+    QString alias;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing " + path.toUtf8() + '>');
+}
+
+// The sample user's favourites in the order the host numbers them: grouped
+// by collection alias in order of first appearance, line order inside.
+QList<SampleFavorite> favoritesInHostOrder(const QString &root)
+{
+    QStringList aliases;
+    QMap<QString, QList<SampleFavorite>> byAlias;
+    const QString text = QString::fromUtf8(fileBytes(root + QStringLiteral("/favorites.txt")));
+    for (const QString &raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QString object = line.section(u' ', 0, 0, QString::SectionSkipEmpty);
+        const QString alias = object.left(object.indexOf(u'/', 1));
+        if (!aliases.contains(alias))
+            aliases << alias;
+        byAlias[alias].append({object, alias});
+    }
+    QList<SampleFavorite> ordered;
+    for (const QString &alias : aliases)
+        ordered += byAlias.value(alias);
+    return ordered;
+}
+
+// The server path of the first page of a compound object's XML.
+QString firstPageAddress(const QString &xml)
+{
+    const CompoundKind *kind = CompoundKinds::detect(xml);
+    if (!kind)
+        return {};
+    const qsizetype start = xml.indexOf(kind->entryStart) + kind->entryStart.size();
+    return xml.mid(start, xml.indexOf(kind->addressEnd, start) - start);
+}
+
+} // namespace
+
+class TestVelloraImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fullImportListsEveryItemInHostOrderWithTheServersBytes();
+    void summaryCheckBoxes_data();
+    void summaryCheckBoxes();
+    void noServerEndsWithTheMessageAndWritesNothing();
+    void unsupportedHostVersion();
+    void ctrlCDuringLoadingWritesNothing();
+    void embeddedServerLeavesTheUsersSettingsAlone();
+    void usageErrors_data();
+    void usageErrors();
+    void helpDocumentsEveryOption();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Run run(const QStringList &arguments);
+    QProcessEnvironment environment() const;
+    QJsonObject manifest(const QString &dir) const;
+
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<ServerThread> m_server;
+    QString m_settings;
+    QString m_out;
+};
+
+void TestVelloraImport::init()
+{
+    m_work = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<ServerThread>();
+    m_settings = m_work->filePath(QStringLiteral("settings"));
+    m_out = m_work->filePath(QStringLiteral("out"));
+}
+
+void TestVelloraImport::cleanup()
+{
+    m_server.reset();
+    m_work.reset();
+}
+
+// A home of the test's own, so that nothing reaches the user's settings.
+QProcessEnvironment TestVelloraImport::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_work->filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work->filePath(QStringLiteral("home/.config")));
+    env.insert(QStringLiteral("VELLORA_SAMPLE_DATA"), ServerThread::sampleDataRoot());
+    return env;
+}
+
+TestVelloraImport::Run TestVelloraImport::run(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setWorkingDirectory(m_work->path());
+    process.start(QStringLiteral(VELLORA_IMPORT_EXE), arguments);
+    Run result;
+    if (!process.waitForFinished(240000))
+        return result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QJsonObject TestVelloraImport::manifest(const QString &dir) const
+{
+    return QJsonDocument::fromJson(fileBytes(dir + QStringLiteral("/manifest.json"))).object();
+}
+
+void TestVelloraImport::fullImportListsEveryItemInHostOrderWithTheServersBytes()
+{
+    const Run result = run({QStringLiteral("--unattended"), QStringLiteral("--server"), m_server->baseUrl(),
+                            QStringLiteral("--settings"), m_settings, QStringLiteral("--out"), m_out});
+
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out.count(u'\n'), 1);
+    QVERIFY2(result.out.startsWith(QStringLiteral("Imported ")), qPrintable(result.out));
+
+    const QString root = ServerThread::sampleDataRoot();
+    const QList<SampleFavorite> favorites = favoritesInHostOrder(root);
+    const QJsonObject m = manifest(m_out);
+    QCOMPARE(m.value(QStringLiteral("finished")).toBool(), true);
+    QCOMPARE(m.value(QStringLiteral("displayTitle")).toBool(), true);
+    QCOMPARE(m.value(QStringLiteral("displayMetadata")).toBool(), true);
+    QCOMPARE(m.value(QStringLiteral("server")).toString(), m_server->baseUrl());
+    const QJsonArray items = m.value(QStringLiteral("items")).toArray();
+    QCOMPARE(items.size(), favorites.size());
+    int compounds = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonObject item = items.at(i).toObject();
+        const SampleFavorite &favorite = favorites.at(i);
+        QCOMPARE(item.value(QStringLiteral("index")).toInt(), int(i + 1));
+        const QString file = item.value(QStringLiteral("file")).toString();
+        QVERIFY2(!file.isEmpty() && !QDir::isAbsolutePath(file), qPrintable(file));
+        QCOMPARE(fileBytes(m_out + u'/' + file), fileBytes(root + favorite.objectPath));
+        QVERIFY(!item.value(QStringLiteral("collection")).toString().isEmpty());
+        QVERIFY(!item.value(QStringLiteral("title")).toString().isEmpty());
+        const QJsonArray metadata = item.value(QStringLiteral("metadata")).toArray();
+        QVERIFY(!metadata.isEmpty());
+        QCOMPARE(metadata.at(0).toObject().value(QStringLiteral("value")).toString(),
+                 item.value(QStringLiteral("title")).toString());
+
+        const QJsonArray pages = item.value(QStringLiteral("pages")).toArray();
+        if (item.value(QStringLiteral("mediaType")).toString() != u"XML") {
+            QCOMPARE(pages.size(), 0);
+            continue;
+        }
+        // A compound object brings its default page: the first, with the
+        // object's own title and description.
+        ++compounds;
+        QCOMPARE(pages.size(), 1);
+        const QJsonObject page = pages.at(0).toObject();
+        QCOMPARE(page.value(QStringLiteral("index")).toInt(), 0);
+        QCOMPARE(page.value(QStringLiteral("title")).toString(), item.value(QStringLiteral("title")).toString());
+        QCOMPARE(page.value(QStringLiteral("metadata")).toArray(), metadata);
+        const QString address = firstPageAddress(QString::fromUtf8(fileBytes(root + favorite.objectPath)));
+        QVERIFY(!address.isEmpty());
+        QCOMPARE(fileBytes(m_out + u'/' + page.value(QStringLiteral("file")).toString()), fileBytes(root + address));
+    }
+    QVERIFY(compounds > 0);
+
+    // The URL is remembered as Next remembers it.
+    qvRegUtils::setStoreFolder(m_settings);
+    const qvRegUtils::StoredText stored = qvRegUtils::qvRegStrRead(
+        QStringLiteral("Software\\Microsoft\\Office\\11.0\\PowerPoint\\Addins\\Vellora"), QStringLiteral("URL"));
+    qvRegUtils::setStoreFolder(QString());
+    QCOMPARE(stored.text, m_server->baseUrl());
+}
+
+void TestVelloraImport::summaryCheckBoxes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("title");
+    QTest::addColumn<bool>("metadata");
+    QTest::newRow("--no-title") << QStringList{QStringLiteral("--no-title")} << false << true;
+    QTest::newRow("--no-metadata") << QStringList{QStringLiteral("--no-metadata")} << true << false;
+    QTest::newRow("both") << QStringList{QStringLiteral("--no-title"), QStringLiteral("--no-metadata")} << false << false;
+}
+
+void TestVelloraImport::summaryCheckBoxes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, title);
+    QFETCH(bool, metadata);
+    // The server URL typed without a scheme, as a user may type it.
+    const Run result = run(QStringList{QStringLiteral("--unattended"), QStringLiteral("--server"),
+                                       m_server->baseUrl().mid(7), QStringLiteral("--settings"), m_settings,
+                                       QStringLiteral("--out"), m_out}
+                           + options);
+
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject m = manifest(m_out);
+    QCOMPARE(m.value(QStringLiteral("displayTitle")).toBool(), title);
+    QCOMPARE(m.value(QStringLiteral("displayMetadata")).toBool(), metadata);
+    QCOMPARE(m.value(QStringLiteral("server")).toString(), m_server->baseUrl());
+}
+
+void TestVelloraImport::noServerEndsWithTheMessageAndWritesNothing()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
+    const Run result = run({QStringLiteral("--unattended"), QStringLiteral("--server"), address,
+                            QStringLiteral("--settings"), m_settings, QStringLiteral("--out"), m_out});
+
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.split(u'\n').contains(
+                 QStringLiteral("Error: Could not find a Vellora Server.  Please check the URL and try again.")),
+             qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(m_out));
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QStringLiteral(".vellora-import")),
+             QStringList());
+}
+
+void TestVelloraImport::unsupportedHostVersion()
+{
+    const Run result = run({QStringLiteral("--unattended"), QStringLiteral("--server"), m_server->baseUrl(),
+                            QStringLiteral("--settings"), m_settings, QStringLiteral("--host-version"),
+                            QStringLiteral("12"), QStringLiteral("--out"), m_out});
+
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.err.split(u'\n').contains(
+        QStringLiteral("Error: The Slidewright only support Powerpoint 2000, XP and 2003.")));
+    QCOMPARE(m_server->server().requestLog(), QStringList());
+    QVERIFY(!QFileInfo::exists(m_out));
+}
+
+void TestVelloraImport::ctrlCDuringLoadingWritesNothing()
+{
+    // Every description is slow, so the import is still loading when Ctrl-C comes.
+    m_server->server().setFault(QStringLiteral("/cgi-bin/desc.exe"), Fault::delay(400));
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setWorkingDirectory(m_work->path());
+    QString err;
+    bool sent = false;
+    connect(&process, &QProcess::readyReadStandardError, this, [&] {
+        err += QString::fromUtf8(process.readAllStandardError());
+        // The favourites phase has begun: the first description is under way.
+        if (!sent && err.contains(QStringLiteral("from My Favorites.   Attempting to connect to server."))) {
+            sent = true;
+            ::kill(pid_t(process.processId()), SIGINT);
+        }
+    });
+    process.start(QStringLiteral(VELLORA_IMPORT_EXE),
+                  {QStringLiteral("--unattended"), QStringLiteral("--server"), m_server->baseUrl(),
+                   QStringLiteral("--settings"), m_settings, QStringLiteral("--out"), m_out});
+
+    QVERIFY(process.waitForFinished(240000));
+    err += QString::fromUtf8(process.readAllStandardError());
+    QVERIFY(sent);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(!err.contains(QStringLiteral("Error:")), qPrintable(err));
+    QVERIFY(!err.contains(QStringLiteral(" 2 of ")));
+    QVERIFY(!QFileInfo::exists(m_out));
+    QCOMPARE(QDir(m_work->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QStringLiteral(".vellora-import")),
+             QStringList());
+}
+
+void TestVelloraImport::embeddedServerLeavesTheUsersSettingsAlone()
+{
+    const QString home = m_work->filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
+
+    const Run result = run({QStringLiteral("--unattended"), QStringLiteral("--out"), m_out});
+
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject m = manifest(m_out);
+    QVERIFY(m.value(QStringLiteral("server")).toString().startsWith(QStringLiteral("http://127.0.0.1:")));
+    QCOMPARE(m.value(QStringLiteral("items")).toArray().size(), favoritesInHostOrder(ServerThread::sampleDataRoot()).size());
+    QDirIterator files(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList written;
+    while (files.hasNext())
+        written << files.next();
+    QCOMPARE(written, QStringList());
+}
+
+void TestVelloraImport::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("outExists");
+    QTest::newRow("without --unattended") << QStringList{} << false;
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--unattended"), QStringLiteral("--colour")} << false;
+    QTest::newRow("host version not a number")
+        << QStringList{QStringLiteral("--unattended"), QStringLiteral("--host-version"), QStringLiteral("eleven")} << false;
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("--unattended"), QStringLiteral("extra")} << false;
+    QTest::newRow("output folder not empty") << QStringList{QStringLiteral("--unattended")} << true;
+}
+
+void TestVelloraImport::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, outExists);
+    if (outExists) {
+        QVERIFY(QDir().mkpath(m_out));
+        QFile keep(m_out + QStringLiteral("/keep.txt"));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+    }
+
+    const Run result = run(arguments + QStringList{QStringLiteral("--server"), m_server->baseUrl(),
+                                                   QStringLiteral("--settings"), m_settings,
+                                                   QStringLiteral("--out"), m_out});
+
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(!result.err.isEmpty());
+    QCOMPARE(m_server->server().requestLog(), QStringList());
+    QCOMPARE(QFileInfo::exists(m_out), outExists);
+    QVERIFY(!QFileInfo::exists(m_settings));
+}
+
+void TestVelloraImport::helpDocumentsEveryOption()
+{
+    const Run result = run({QStringLiteral("--help")});
+    QCOMPARE(result.exitCode, 0);
+    for (const char *option : {"--unattended", "--server", "--host-version", "--out", "--no-title", "--no-metadata",
+                               "--settings", "--help"})
+        QVERIFY2(result.out.contains(QString::fromLatin1(option)), option);
+}
+
+QTEST_MAIN(TestVelloraImport)
+#include "tst_vellora_import.moc"

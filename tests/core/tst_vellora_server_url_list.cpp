@@ -1,0 +1,125 @@
+// The remembered server URLs: what Next makes of a typed URL and how the
+// list is read from and written to the settings store.
+
+#include "core/ServerUrlList.h"
+#include "platform/SettingsStore.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestServerUrlList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void normalize_data();
+    void normalize();
+    void load_data();
+    void load();
+    void save_data();
+    void save();
+    void eachHostVersionHasItsOwnList();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_store;
+};
+
+void TestServerUrlList::init()
+{
+    m_store = std::make_unique<QTemporaryDir>();
+    qvRegUtils::setStoreFolder(m_store->path());
+}
+
+void TestServerUrlList::cleanup()
+{
+    qvRegUtils::setStoreFolder(QString());
+    m_store.reset();
+}
+
+void TestServerUrlList::normalize_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("host name") << "example.org" << "http://example.org";
+    QTest::newRow("already http") << "http://example.org" << "http://example.org";
+    QTest::newRow("trailing slash stays") << "http://example.org/" << "http://example.org/";
+    QTest::newRow("empty field") << "" << "http://";
+    QTest::newRow("upper-case scheme") << "HTTP://example.org" << "http://HTTP://example.org";
+    QTest::newRow("other scheme") << "https://example.org" << "http://https://example.org";
+}
+
+void TestServerUrlList::normalize()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, url);
+    QCOMPARE(ServerUrlList::normalize(typed), url);
+}
+
+void TestServerUrlList::load_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("nothing stored") << QString() << QStringList();
+    QTest::newRow("one URL, no carriage return") << "http://a" << QStringList{QStringLiteral("http://a")};
+    QTest::newRow("three URLs in stored order")
+        << "http://a\rhttp://b\rhttp://c"
+        << QStringList{QStringLiteral("http://a"), QStringLiteral("http://b"), QStringLiteral("http://c")};
+    QTest::newRow("carriage return at the end gives no empty entry")
+        << "http://a\rhttp://b\r" << QStringList{QStringLiteral("http://a"), QStringLiteral("http://b")};
+    QTest::newRow("empty piece between two carriage returns stays")
+        << "http://a\r\rhttp://b" << QStringList{QStringLiteral("http://a"), QString(), QStringLiteral("http://b")};
+}
+
+void TestServerUrlList::load()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, entries);
+    if (!stored.isEmpty())
+        QVERIFY(qvRegUtils::qvRegStrWrite(ServerUrlList::keyFor(11), QStringLiteral("URL"), stored));
+    QCOMPARE(ServerUrlList::load(11), entries);
+}
+
+void TestServerUrlList::save_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("first run stores the URL alone") << QStringList() << "http://a" << "http://a";
+    QTest::newRow("a known URL adds nothing")
+        << QStringList{QStringLiteral("http://a"), QStringLiteral("http://b")} << "http://a" << "http://a\rhttp://b\r";
+    QTest::newRow("a new URL goes last without carriage return")
+        << QStringList{QStringLiteral("http://a")} << "http://b" << "http://a\rhttp://b";
+    QTest::newRow("a URL differing in letter case is new")
+        << QStringList{QStringLiteral("http://a")} << "http://A" << "http://a\rhttp://A";
+}
+
+void TestServerUrlList::save()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, url);
+    QFETCH(QString, stored);
+    QVERIFY(ServerUrlList::save(10, entries, url));
+    const qvRegUtils::StoredText text = qvRegUtils::qvRegStrRead(
+        QStringLiteral("Software\\Microsoft\\Office\\10.0\\PowerPoint\\Addins\\Vellora"), QStringLiteral("URL"));
+    QCOMPARE(text.text.left(text.length), stored);
+}
+
+void TestServerUrlList::eachHostVersionHasItsOwnList()
+{
+    QCOMPARE(ServerUrlList::keyFor(11), QStringLiteral("Software\\Microsoft\\Office\\11.0\\PowerPoint\\Addins\\Vellora"));
+    QCOMPARE(ServerUrlList::keyFor(10), QStringLiteral("Software\\Microsoft\\Office\\10.0\\PowerPoint\\Addins\\Vellora"));
+    QCOMPARE(ServerUrlList::keyFor(9), QStringLiteral("Software\\Microsoft\\Office\\9.0\\PowerPoint\\Addins\\Vellora"));
+    QCOMPARE(ServerUrlList::keyFor(8), ServerUrlList::keyFor(9));
+
+    QVERIFY(ServerUrlList::save(10, {}, QStringLiteral("http://ten")));
+    QVERIFY(ServerUrlList::save(11, {}, QStringLiteral("http://eleven")));
+    QCOMPARE(ServerUrlList::load(10), QStringList{QStringLiteral("http://ten")});
+    QCOMPARE(ServerUrlList::load(11), QStringList{QStringLiteral("http://eleven")});
+    QCOMPARE(ServerUrlList::load(9), QStringList());
+}
+
+QTEST_MAIN(TestServerUrlList)
+#include "tst_vellora_server_url_list.moc"

@@ -1,0 +1,177 @@
+// The unattended pages: the welcome page answered as Next would, the summary
+// page finished with given choices, progress as a text bar, messages as
+// lines, Ctrl-C as Cancel.
+
+#include "CollectionsFolder.h"
+#include "ServerThread.h"
+
+#include "Fault.h"
+#include "SampleServer.h"
+#include "core/InterruptWatcher.h"
+#include "core/ServerUrlList.h"
+#include "core/UnattendedScreens.h"
+#include "core/Vellora.h"
+#include "platform/SettingsStore.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// Everything written to a temporary stream, as text.
+QString readAll(FILE *stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    QByteArray bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+class TestUnattended : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void finishedRunDrawsTheBarAndRemembersTheTypedUrl();
+    void summaryChoicesBecomeTheDisplayFlags_data();
+    void summaryChoicesBecomeTheDisplayFlags();
+    void messagesAreSingleLines();
+    void ctrlCCancelsTheLoading();
+    void barStaysFullPastTheAnnouncedCount();
+
+private:
+    std::unique_ptr<CollectionsFolder> m_folder;
+    std::unique_ptr<ServerThread> m_server;
+    std::unique_ptr<QTemporaryDir> m_settings;
+    FILE *m_stream = nullptr;
+};
+
+void TestUnattended::init()
+{
+    m_folder = std::make_unique<CollectionsFolder>();
+    m_folder->setFavorites({CollectionsFolder::line(QStringLiteral("a"), 1), CollectionsFolder::line(QStringLiteral("b"), 1),
+                            CollectionsFolder::line(QStringLiteral("a"), 2)});
+    m_server = std::make_unique<ServerThread>(m_folder->root());
+    m_settings = std::make_unique<QTemporaryDir>();
+    qvRegUtils::setStoreFolder(m_settings->path());
+    m_stream = std::tmpfile();
+    QVERIFY(m_stream);
+}
+
+void TestUnattended::cleanup()
+{
+    std::fclose(m_stream);
+    qvRegUtils::setStoreFolder(QString());
+    m_server.reset();
+    m_folder.reset();
+}
+
+void TestUnattended::finishedRunDrawsTheBarAndRemembersTheTypedUrl()
+{
+    QVERIFY(ServerUrlList::save(11, {}, QStringLiteral("http://remembered.example")));
+    const QString typed = m_server->baseUrl().mid(7); // without "http://", as a user may type it
+    UnattendedScreens screens({typed, true, true}, m_stream);
+    ScopedPrompt prompt(screens.prompt());
+    Vellora vellora(screens);
+
+    QVERIFY(vellora.startWizard(11));
+
+    QCOMPARE(screens.welcome().szURL(), m_server->baseUrl());
+    QCOMPARE(ServerUrlList::load(11), QStringList({QStringLiteral("http://remembered.example"), m_server->baseUrl()}));
+    QCOMPARE(vellora.returnNumItems(), 3);
+    const QStringList expected{
+        QStringLiteral("[--------------------] Getting information from My Favorites. . . Attempting to connect to server."),
+        QStringLiteral("[####################] Getting information from My Favorites. . .1 of 1 loaded."),
+        QStringLiteral("[--------------------] Loading 3 from My Favorites.   Attempting to connect to server."),
+        QStringLiteral("[######--------------] Loading 3 from My Favorites.  1 of 3 loaded."),
+        QStringLiteral("[#############-------] Loading 3 from My Favorites.  2 of 3 loaded."),
+        QStringLiteral("[####################] Loading 3 from My Favorites.  3 of 3 loaded."),
+        QString(),
+    };
+    QCOMPARE(readAll(m_stream).split(u'\n'), expected);
+}
+
+void TestUnattended::summaryChoicesBecomeTheDisplayFlags_data()
+{
+    QTest::addColumn<bool>("title");
+    QTest::addColumn<bool>("metadata");
+    QTest::newRow("both") << true << true;
+    QTest::newRow("no title") << false << true;
+    QTest::newRow("no metadata") << true << false;
+    QTest::newRow("neither") << false << false;
+}
+
+void TestUnattended::summaryChoicesBecomeTheDisplayFlags()
+{
+    QFETCH(bool, title);
+    QFETCH(bool, metadata);
+    UnattendedScreens screens({m_server->baseUrl(), title, metadata}, m_stream);
+    ScopedPrompt prompt(screens.prompt());
+    Vellora vellora(screens);
+
+    QVERIFY(vellora.startWizard(9));
+
+    QCOMPARE(vellora.bDisplayTitle, title);
+    QCOMPARE(vellora.bDisplayMetadata, metadata);
+    // A known URL is stored again with its carriage return.
+    QCOMPARE(qvRegUtils::qvRegStrRead(ServerUrlList::keyFor(9), QStringLiteral("URL")).text, m_server->baseUrl());
+}
+
+void TestUnattended::messagesAreSingleLines()
+{
+    m_server->server().setFault(QStringLiteral("/cgi-bin/getfavorites.exe"), Fault::body("<!--start of data-->\n0 0 0\n<!--end of data-->"));
+    UnattendedScreens screens({m_server->baseUrl(), true, true}, m_stream);
+    ScopedPrompt prompt(screens.prompt());
+    Vellora vellora(screens);
+
+    QVERIFY(!vellora.startWizard(11));
+
+    const QStringList lines = readAll(m_stream).split(u'\n');
+    QVERIFY(lines.contains(
+        QStringLiteral("Error: There are no items saved in My Favorites for the specified server URL.")));
+}
+
+void TestUnattended::ctrlCCancelsTheLoading()
+{
+    InterruptWatcher interrupts;
+    UnattendedScreens screens({m_server->baseUrl(), true, true}, m_stream,
+                              [&interrupts] { return interrupts.isInterrupted(); });
+    ScopedPrompt prompt(screens.prompt());
+    Vellora vellora(screens);
+    QSignalSpy seen(&interrupts, &InterruptWatcher::interrupted);
+    // Ctrl-C while the list is being fetched: unlike a click on the dialog's
+    // Cancel it is not forgotten when the favourites phase starts.
+    QTimer::singleShot(0, [] { std::raise(SIGINT); });
+
+    QVERIFY(!vellora.startWizard(11));
+
+    QVERIFY(interrupts.isInterrupted());
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(vellora.returnNumItems(), 1);
+    QVERIFY(!readAll(m_stream).contains(QStringLiteral("Error")));
+}
+
+void TestUnattended::barStaysFullPastTheAnnouncedCount()
+{
+    QCOMPARE(TextProgressBar::bar(0, 4), QStringLiteral("[--------------------]"));
+    QCOMPARE(TextProgressBar::bar(1, 4), QStringLiteral("[#####---------------]"));
+    QCOMPARE(TextProgressBar::bar(5, 4), QStringLiteral("[####################]"));
+    QCOMPARE(TextProgressBar::bar(3, 0), QStringLiteral("[--------------------]"));
+    QCOMPARE(TextProgressBar::bar(3, -2), QStringLiteral("[--------------------]"));
+}
+
+QTEST_MAIN(TestUnattended)
+#include "tst_vellora_unattended.moc"

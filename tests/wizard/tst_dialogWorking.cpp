@@ -1,0 +1,190 @@
+// The progress dialog: its texts, its Cancel, and how the loader sees it
+// while the network is slow.
+
+#include "../core/CollectionsFolder.h"
+#include "../core/ScriptedScreens.h"
+#include "ServerThread.h"
+
+#include "core/Vellora.h"
+#include "platform/RecordingPrompt.h"
+#include "wizard/QtScreens.h"
+#include "wizard/dialogWorking.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+const QString kFetch = QStringLiteral("Getting information from My Favorites. . .");
+}
+
+class TestDialogWorking : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void designTimeState();
+    void phaseTexts();
+    void cancelOfTheFetchPhaseIsForgotten();
+    void closeBoxAsksToStopAndKeepsTheDialog();
+    void unloadedDialogIsCreatedAnew();
+    void cancelClickedWhileTheThirdFavoriteLoads();
+    void cancelClickedWhileTheListIsFetchedIsForgotten();
+};
+
+void TestDialogWorking::cleanup()
+{
+    dialogWorking::unloadInstance();
+}
+
+void TestDialogWorking::designTimeState()
+{
+    dialogWorking &dialog = dialogWorking::instance();
+    QCOMPARE(dialog.objectName(), QStringLiteral("dialogWorking"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Loading My Favorites"));
+    QCOMPARE(dialog.lblInstructions->text(), QStringLiteral("Please wait while we load your \"My Favorites\"."));
+    QCOMPARE(dialog.cmdCancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("cmdCancel")), dialog.cmdCancel);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lblInstructions")), dialog.lblInstructions);
+    QCOMPARE(dialog.findChild<QProgressBar *>(QStringLiteral("progressLoad")), dialog.progressLoad);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.bCancel, false);
+}
+
+void TestDialogWorking::phaseTexts()
+{
+    dialogWorking &dialog = dialogWorking::instance();
+
+    dialog.setupProgress(kFetch, 1);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.isModal());
+    QCOMPARE(dialog.lblInstructions->text(),
+             QStringLiteral("Getting information from My Favorites. . . Attempting to connect to server."));
+    QCOMPARE(dialog.progressLoad->minimum(), 0);
+    QCOMPARE(dialog.progressLoad->maximum(), 1);
+    QCOMPARE(dialog.progressLoad->value(), 0);
+    dialog.addOne();
+    QCOMPARE(dialog.lblInstructions->text(), QStringLiteral("Getting information from My Favorites. . .1 of 1 loaded."));
+    QCOMPARE(dialog.progressLoad->value(), 1);
+
+    dialog.setupProgress(QStringLiteral("Loading 15 from My Favorites.  "), 15);
+    QCOMPARE(dialog.lblInstructions->text(),
+             QStringLiteral("Loading 15 from My Favorites.   Attempting to connect to server."));
+    QCOMPARE(dialog.progressLoad->maximum(), 15);
+    QCOMPARE(dialog.progressLoad->value(), 0);
+    for (int k = 0; k < 7; ++k)
+        dialog.addOne();
+    QCOMPARE(dialog.lblInstructions->text(), QStringLiteral("Loading 15 from My Favorites.  7 of 15 loaded."));
+    QCOMPARE(dialog.progressLoad->value(), 7);
+    QCOMPARE(dialog.szMsg, QStringLiteral("Loading 15 from My Favorites.  "));
+    QCOMPARE(dialog.lNum, 15);
+}
+
+void TestDialogWorking::cancelOfTheFetchPhaseIsForgotten()
+{
+    dialogWorking &dialog = dialogWorking::instance();
+    dialog.setupProgress(kFetch, 1);
+    QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+    QCOMPARE(dialog.bCancel, true);
+    QVERIFY(dialog.isVisible()); // Cancel only raises the flag
+
+    dialog.setupProgress(QStringLiteral("Loading 3 from My Favorites.  "), 3);
+    QCOMPARE(dialog.bCancel, false);
+}
+
+void TestDialogWorking::closeBoxAsksToStopAndKeepsTheDialog()
+{
+    dialogWorking &dialog = dialogWorking::instance();
+    dialog.setupProgress(kFetch, 1);
+    dialog.close();
+    QCOMPARE(dialog.bCancel, true);
+    QVERIFY(dialog.isVisible());
+}
+
+void TestDialogWorking::unloadedDialogIsCreatedAnew()
+{
+    dialogWorking::instance().setupProgress(kFetch, 1);
+    dialogWorking::instance().bCancel = true;
+    dialogWorking::unloadInstance();
+    QVERIFY(!dialogWorking::isLoaded());
+
+    dialogWorking &again = dialogWorking::instance();
+    QCOMPARE(again.bCancel, false);
+    QVERIFY(!again.isVisible());
+    QCOMPARE(again.lblInstructions->text(), QStringLiteral("Please wait while we load your \"My Favorites\"."));
+}
+
+void TestDialogWorking::cancelClickedWhileTheThirdFavoriteLoads()
+{
+    CollectionsFolder folder;
+    QStringList lines;
+    for (int record = 1; record <= 5; ++record)
+        lines << CollectionsFolder::line(QStringLiteral("a"), record);
+    folder.setFavorites(lines);
+    ServerThread server(folder.root());
+    // The third favourite's description is slow: the click lands while it is awaited.
+    server.server().setFault(QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/a&QELPSHOWHIDE=yes&QELPPTR=3"), Fault::delay(200));
+
+    ScriptedScreens pages;
+    pages.url = server.baseUrl();
+    QtScreens screens(&pages.welcome(), &pages.summary(), &pages.chooser());
+    RecordingPrompt prompt;
+    ScopedPrompt installed(prompt);
+    Vellora vellora(screens);
+
+    dialogWorking &dialog = dialogWorking::instance();
+    QString labelWhileWaiting;
+    bool visibleWhileWaiting = false;
+    connect(dialog.progressLoad, &QProgressBar::valueChanged, &dialog, [&](int value) {
+        if (value == 2 && dialog.lNum == 5) {
+            QTimer::singleShot(0, &dialog, [&] {
+                visibleWhileWaiting = dialog.isVisible();
+                labelWhileWaiting = dialog.lblInstructions->text();
+                QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+            });
+        }
+    });
+
+    QVERIFY(!vellora.startWizard(11));
+
+    QVERIFY(visibleWhileWaiting);
+    QCOMPARE(labelWhileWaiting, QStringLiteral("Loading 5 from My Favorites.  2 of 5 loaded."));
+    QCOMPARE(prompt.messages().size(), 0);
+    QCOMPARE(vellora.returnNumItems(), 3); // the favourite under way is completed
+    QVERIFY(!dialogWorking::isLoaded());
+    const QStringList log = server.server().requestLog();
+    QVERIFY(!log.join(u' ').contains(QStringLiteral("QELPPTR=4")));
+}
+
+void TestDialogWorking::cancelClickedWhileTheListIsFetchedIsForgotten()
+{
+    CollectionsFolder folder;
+    folder.setFavorites({CollectionsFolder::line(QStringLiteral("b"), 1), CollectionsFolder::line(QStringLiteral("b"), 2)});
+    ServerThread server(folder.root());
+    server.server().setFault(QStringLiteral("/cgi-bin/getfavorites.exe"), Fault::delay(100));
+    ScriptedScreens pages;
+    pages.url = server.baseUrl();
+    QtScreens screens(&pages.welcome(), &pages.summary(), &pages.chooser());
+    RecordingPrompt prompt;
+    ScopedPrompt installed(prompt);
+    Vellora vellora(screens);
+
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        clicked = dialogWorking::isLoaded() && dialogWorking::instance().isVisible();
+        if (clicked)
+            QTest::mouseClick(dialogWorking::instance().cmdCancel, Qt::LeftButton);
+    });
+
+    QVERIFY(vellora.startWizard(11));
+
+    QVERIFY(clicked);
+    QCOMPARE(vellora.returnNumItems(), 2);
+    QVERIFY(!dialogWorking::isLoaded());
+}
+
+QTEST_MAIN(TestDialogWorking)
+#include "tst_dialogWorking.moc"

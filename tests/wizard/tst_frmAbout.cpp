@@ -1,0 +1,67 @@
+// The about box.
+
+#include "wizard/frmAbout.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+class TestFrmAbout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { frmAbout::unloadInstance(); }
+
+    void textsAfterLoading();
+    void controlsCarryTheirNames();
+    void okClosesAndUnloads();
+};
+
+void TestFrmAbout::textsAfterLoading()
+{
+    frmAbout &about = frmAbout::instance();
+    QCOMPARE(about.windowTitle(), QStringLiteral("About Vellora PowerPoint Plug-in"));
+    QCOMPARE(about.lblTitle->text(), QStringLiteral("Vellora PowerPoint Plug-in"));
+    QCOMPARE(about.lblVersion->text(), QStringLiteral("Version 1.1.180"));
+    QVERIFY(QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+\\.\\d+$")).match(about.lblVersion->text()).hasMatch());
+    QCOMPARE(about.lblDescription->text(),
+             QStringLiteral("Imports items stored using My Favorites on a Vellora Server version 3.3 or higher."));
+    QCOMPARE(about.lblDisclaimer->text(), QString());
+    QCOMPARE(about.cmdOK->text(), QStringLiteral("&OK"));
+    QVERIFY(about.isModal());
+}
+
+void TestFrmAbout::controlsCarryTheirNames()
+{
+    frmAbout &about = frmAbout::instance();
+    QCOMPARE(about.objectName(), QStringLiteral("frmAbout"));
+    for (const char *name : {"picIcon", "lblDescription", "lblTitle", "lblVersion", "lblDisclaimer"})
+        QVERIFY2(about.findChild<QLabel *>(QString::fromLatin1(name)), name);
+    QCOMPARE(about.findChild<QPushButton *>(QStringLiteral("cmdOK")), about.cmdOK);
+    QCOMPARE(about.findChild<QFrame *>(QStringLiteral("Line1")), about.Line1);
+    QCOMPARE(about.Line1->frameShadow(), QFrame::Sunken);
+    QVERIFY(!about.picIcon->pixmap().isNull());
+}
+
+void TestFrmAbout::okClosesAndUnloads()
+{
+    bool shownModally = false;
+    QTimer::singleShot(0, [&] {
+        auto *about = qobject_cast<frmAbout *>(QApplication::activeModalWidget());
+        shownModally = about != nullptr;
+        if (about)
+            QTest::mouseClick(about->cmdOK, Qt::LeftButton);
+    });
+
+    frmAbout::showModal();
+
+    QVERIFY(shownModally);
+    QVERIFY(!frmAbout::isLoaded());
+}
+
+QTEST_MAIN(TestFrmAbout)
+#include "tst_frmAbout.moc"
