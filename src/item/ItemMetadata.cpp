@@ -31,7 +31,12 @@ QString Item::downloadMetadata(std::shared_ptr<Metadata> tempMeta)
     for (int attempt = 1; response.isEmpty(); ++attempt) {
         inet.setRequestTimeout(kFirstTimeout);
         try {
-            response = inet.openUrl(address);
+            int status = 0;
+            response = inet.openUrl(address, &status);
+            // A server's error page is no description: its <title> would
+            // become the record's title.
+            if (status >= 400)
+                response.clear();
         } catch (const NumberedError &) {
             // A failed fetch counts as an empty answer. Either way the fetch
             // has ended: there is no request of ours left to wait for.

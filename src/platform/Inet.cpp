@@ -66,10 +66,12 @@ Inet::Inet(QObject *parent)
 
 Inet::~Inet() = default;
 
-QString Inet::openUrl(const QString &address)
+QString Inet::openUrl(const QString &address, int *httpStatus)
 {
     Request request;
     run(request, address);
+    if (httpStatus)
+        *httpStatus = request.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = request.reply->readAll();
     const QByteArray contentType = request.reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     delete request.reply;

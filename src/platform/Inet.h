@@ -45,8 +45,9 @@ public:
 
     // Fetch as text: the body whatever the HTTP status (an error page arrives
     // as its text), decoded by the Content-Type charset, else as UTF-8 when
-    // valid, else as Windows-1252.
-    QString openUrl(const QString &address);
+    // valid, else as Windows-1252. `httpStatus`, when given, receives the
+    // answer's HTTP status.
+    QString openUrl(const QString &address, int *httpStatus = nullptr);
 
     // Fetch as bytes: the body is written to `sink` as it arrives; returns the
     // number of bytes written. An answer with an HTTP error status (400 and

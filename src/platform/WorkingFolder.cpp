@@ -86,8 +86,14 @@ QString WorkingFolder::path()
 {
     if (!m_path.isEmpty())
         return m_path;
-    const QString candidate = QDir(m_base).filePath(folderName());
     m_error.clear();
+    // An unusable temporary directory (TMPDIR naming a folder that is not
+    // there) must not turn into a folder relative to wherever we run.
+    if (!QDir::isAbsolutePath(m_base) || !QFileInfo(m_base).isDir()) {
+        m_error = QStringLiteral("The temporary directory \"%1\" is not usable").arg(m_base);
+        return {};
+    }
+    const QString candidate = QDir(m_base).filePath(folderName());
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(candidate);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
@@ -175,7 +181,7 @@ std::unique_ptr<QSaveFile> WorkingFolder::createFile(const QString &filePath)
 {
     // QSaveFile writes through a link to its target: take the link away so
     // the file lands under its own name inside the folder.
-    if (QFileInfo(filePath).isSymLink() && !QFile::remove(filePath))
+    if (filePath.isEmpty() || (QFileInfo(filePath).isSymLink() && !QFile::remove(filePath)))
         return nullptr;
     auto file = std::make_unique<QSaveFile>(filePath);
     if (!file->open(QIODevice::WriteOnly))

@@ -101,6 +101,9 @@ void TestItemMetadataFetch::emptyAnswers_data()
     QTest::newRow("empty three times") << Fault::emptyBody().times(3) << 4 << QStringLiteral("True");
     QTest::newRow("empty once") << Fault::emptyBody().times(1) << 2 << QStringLiteral("True");
     QTest::newRow("connection always closed") << Fault::closeMidBody() << 4 << QStringLiteral("False");
+    // An error page is not the record's description: its <title> never becomes the item's title.
+    QTest::newRow("error page always") << Fault::httpStatus(404) << 4 << QStringLiteral("False");
+    QTest::newRow("error page once") << Fault::httpStatus(500).times(1) << 2 << QStringLiteral("True");
 }
 
 void TestItemMetadataFetch::emptyAnswers()

@@ -76,8 +76,10 @@ void TestInet::init()
 
 void TestInet::textAndBytes()
 {
-    const QString catalog = m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt"));
+    int status = 0;
+    const QString catalog = m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt"), &status);
     QCOMPARE(catalog, QString::fromUtf8(sampleFile(QStringLiteral("/catalog.txt"))));
+    QCOMPARE(status, 200);
 
     const QString description = m_inet->openUrl(
         m_server->baseUrl() + QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101"));
@@ -117,8 +119,10 @@ void TestInet::bytesWithErrorStatusCountAsEmpty()
     sink.open(QIODevice::WriteOnly);
     QCOMPARE(m_inet->openUrl(m_server->baseUrl() + path, sink), qint64(0));
     QCOMPARE(sink.data(), QByteArray());
-    // As text, the same answer is its error page.
-    QVERIFY(!m_inet->openUrl(m_server->baseUrl() + path).isEmpty());
+    // As text, the same answer is its error page, and its status is told.
+    int answered = 0;
+    QVERIFY(!m_inet->openUrl(m_server->baseUrl() + path, &answered).isEmpty());
+    QCOMPARE(answered, status);
 }
 
 void TestInet::emptyAnswer()

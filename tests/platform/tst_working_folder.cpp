@@ -17,6 +17,7 @@ private slots:
     void existingFolderIsMadePrivate();
     void linkInPlaceOfTheFolderIsRefused();
     void folderOfAnotherUserIsRefused();
+    void missingTemporaryDirectoryIsRefused();
     void localNamesStayInside_data();
     void localNamesStayInside();
     void safeFileName_data();
@@ -81,6 +82,17 @@ void TestWorkingFolder::folderOfAnotherUserIsRefused()
     WorkingFolder folder(base.path());
     QCOMPARE(folder.path(), QString());
     QVERIFY(folder.errorString().contains(QStringLiteral("another user")));
+}
+
+void TestWorkingFolder::missingTemporaryDirectoryIsRefused()
+{
+    QTemporaryDir base;
+    WorkingFolder missing(base.filePath(QStringLiteral("not-there")));
+    QCOMPARE(missing.path(), QString());
+    QVERIFY(!missing.errorString().isEmpty());
+    WorkingFolder relative(QStringLiteral("relative/tmp"));
+    QCOMPARE(relative.path(), QString());
+    QVERIFY(!WorkingFolder::createFile(QString()));
 }
 
 void TestWorkingFolder::localNamesStayInside_data()
