@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the sample collection server on
-# data/sample; its first line of output is the URL it serves. Ctrl-C stops it.
+# Installs what is missing, builds, and runs vellora-import unattended against
+# the bundled sample server: it imports every sample favourite into
+# ./vellora-import-<date>-<time> and prints a one-line summary. Extra options
+# are passed on (see --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/build.sh >&2
-exec "${VELLORA_BUILD_DIR:-build}/apps/vellora-sample-server/vellora-sample-server" --root data/sample "$@"
+exec "${VELLORA_BUILD_DIR:-build}/apps/vellora-import/vellora-import" --unattended "$@"
