@@ -47,7 +47,11 @@ ServerCommandLine parseServerCommandLine(const QStringList &arguments)
                        "KIND: delay:MS, empty, status:CODE, close-mid-body, slow-body, "
                        "redirect:LOCATION, body:TEXT."),
         QStringLiteral("TARGET=KIND[:ARG]"));
-    parser.addOptions({help, root, host, port, synthetic, collections, delayAll, fault});
+    const QCommandLineOption requestLog(QStringLiteral("request-log"),
+        QStringLiteral("When the server stops, write the request targets it received to FILE, "
+                       "one per line, in arrival order."),
+        QStringLiteral("FILE"));
+    parser.addOptions({help, root, host, port, synthetic, collections, delayAll, fault, requestLog});
 
     ServerCommandLine result;
     result.helpText = parser.helpText();
@@ -67,6 +71,7 @@ ServerCommandLine parseServerCommandLine(const QStringList &arguments)
     ServerOptions &options = result.options;
     options.root = parser.value(root);
     options.host = parser.value(host);
+    options.requestLogFile = parser.value(requestLog);
     int number = 0;
     if (!readNumber(parser.value(port), 0, 65535, &number)) {
         result.error = QStringLiteral("Invalid port: %1").arg(parser.value(port));

@@ -16,6 +16,7 @@ struct ServerOptions
     int syntheticFavorites = -1; // >= 0: serve a generated set instead of a folder
     int syntheticCollections = 4;
     int delayAllMs = 0;
+    QString requestLogFile;    // written when the server stops; empty: none
     QList<std::pair<QString, Fault>> faults;
 };
 

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -43,6 +44,16 @@ bool quitOnStopSignals(QCoreApplication &app)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+bool writeRequestLog(const QString &fileName, const QStringList &targets)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &target : targets)
+        file.write(target.toUtf8() + '\n');
+    return file.commit();
 }
 
 } // namespace
@@ -97,5 +108,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     out << server.baseUrl() << Qt::endl; // Qt::endl flushes: callers wait for this line
-    return app.exec();
+    const int status = app.exec();
+    if (!options.requestLogFile.isEmpty() && !writeRequestLog(options.requestLogFile, server.requestLog())) {
+        err << "Cannot write the request log " << options.requestLogFile << Qt::endl;
+        return 1;
+    }
+    return status;
 }

@@ -4,9 +4,11 @@
 #include "HttpProbe.h"
 #include "ServerThread.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -27,6 +29,7 @@ private slots:
     void printsTheUrlFirstAndServes();
     void servesASyntheticSet();
     void appliesFaultOptions();
+    void writesTheRequestLogWhenStopped();
     void refusesBadArguments_data();
     void refusesBadArguments();
     void printsHelp();
@@ -115,6 +118,23 @@ void SampleServerProgram::appliesFaultOptions()
     QCOMPARE(moved.headers.value("location"), QByteArray("/catalog.txt"));
     manager.clearConnectionCache();
     stop(process, SIGTERM);
+}
+
+void SampleServerProgram::writesTheRequestLogWhenStopped()
+{
+    QTemporaryDir folder;
+    const QString logFile = folder.filePath(QStringLiteral("requests.log"));
+    QProcess process;
+    const QString url = start(process, {QStringLiteral("--request-log"), logFile});
+    QVERIFY(!url.isEmpty());
+    HttpProbe::get(manager, url + QStringLiteral("/catalog.txt"));
+    HttpProbe::get(manager, url + QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101"));
+    manager.clearConnectionCache();
+    QVERIFY(!QFile::exists(logFile));
+    stop(process, SIGTERM);
+    QFile log(logFile);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), QByteArray("/catalog.txt\n/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101\n"));
 }
 
 void SampleServerProgram::refusesBadArguments_data()
