@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
@@ -177,14 +176,12 @@ QString WorkingFolder::localFileFor(const QString &collection, const QString &la
     return folder + u'/' + name;
 }
 
-std::unique_ptr<QSaveFile> WorkingFolder::createFile(const QString &filePath)
+std::unique_ptr<AtomicFile> WorkingFolder::createFile(const QString &filePath)
 {
-    // QSaveFile writes through a link to its target: take the link away so
-    // the file lands under its own name inside the folder.
-    if (filePath.isEmpty() || (QFileInfo(filePath).isSymLink() && !QFile::remove(filePath)))
+    if (filePath.isEmpty())
         return nullptr;
-    auto file = std::make_unique<QSaveFile>(filePath);
-    if (!file->open(QIODevice::WriteOnly))
+    auto file = std::make_unique<AtomicFile>(filePath);
+    if (!file->open())
         return nullptr;
     return file;
 }

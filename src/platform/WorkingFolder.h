@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QHash>
-#include <QSaveFile>
 #include <QString>
 
 #include <memory>
@@ -35,7 +36,7 @@ public:
     // Opens `filePath` for an atomic write: until commit() the old content
     // stays, and a failed write leaves no half-written file. A link planted at
     // that name is replaced by the file, never followed. nullptr on failure.
-    static std::unique_ptr<QSaveFile> createFile(const QString &filePath);
+    static std::unique_ptr<AtomicFile> createFile(const QString &filePath);
 
     // Writes `data` under `filePath` atomically (see createFile).
     static bool writeFile(const QString &filePath, const QByteArray &data);

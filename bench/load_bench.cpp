@@ -1,0 +1,239 @@
+// vellora-load-bench: times the whole unattended import over the sample
+// server's synthetic set against a floor: the same sequence of HTTP requests
+// made by one curl process over a kept-alive connection. Each figure is
+// measured in the same run, once on plain loopback and once with the server
+// holding every answer for a network's round trip.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Usage
+{
+    double wallSeconds = 0;
+    double cpuSeconds = 0; // user + system
+    long peakKilobytes = 0;
+    int exitCode = -1;
+};
+
+// Runs a program to its end and reads what the kernel counted for it.
+std::optional<Usage> measure(const QString &program, const QStringList &arguments)
+{
+    QList<QByteArray> storage{QFile::encodeName(program)};
+    for (const QString &argument : arguments)
+        storage.append(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &item : storage)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return std::nullopt;
+    if (pid == 0) {
+        // Silence the child: its output is not what is measured.
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return std::nullopt;
+    const auto end = std::chrono::steady_clock::now();
+
+    Usage result;
+    result.wallSeconds = std::chrono::duration<double>(end - start).count();
+    result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    result.peakKilobytes = usage.ru_maxrss;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// A sample server process serving the synthetic set; stopped by SIGTERM,
+// after which its request log is complete.
+class ServerProcess
+{
+public:
+    ServerProcess(const QString &program, int favorites, int collections, int delayMs, const QString &logFile)
+    {
+        m_process.setProgram(program);
+        m_process.setArguments({QStringLiteral("--synthetic"), QString::number(favorites),
+                                QStringLiteral("--collections"), QString::number(collections),
+                                QStringLiteral("--delay-all"), QString::number(delayMs),
+                                QStringLiteral("--request-log"), logFile});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(30000))
+            m_url = QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    ~ServerProcess() { stop(); }
+
+    QString url() const { return m_url; }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        m_process.waitForFinished(30000);
+    }
+
+private:
+    QProcess m_process;
+    QString m_url;
+};
+
+QStringList readLines(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// One curl process, every URL on its kept-alive connection, bodies discarded.
+bool writeCurlConfig(const QString &fileName, const QString &baseUrl, const QStringList &targets)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &target : targets) {
+        QString url = baseUrl + target;
+        url.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        file.write("url = \"" + url.toUtf8() + "\"\noutput = \"/dev/null\"\n");
+    }
+    return true;
+}
+
+struct Round
+{
+    Usage course;
+    Usage floor;
+    qsizetype requests = 0;
+};
+
+std::optional<Round> runRound(const QString &serverProgram, const QString &importProgram, const QString &curl,
+                              int favorites, int collections, int delayMs, QTextStream &err)
+{
+    QTemporaryDir work;
+    const QString log = work.filePath(QStringLiteral("requests.log"));
+
+    Round round;
+    {
+        ServerProcess server(serverProgram, favorites, collections, delayMs, log);
+        if (server.url().isEmpty()) {
+            err << "The sample server did not start." << Qt::endl;
+            return std::nullopt;
+        }
+        const auto course = measure(importProgram, {QStringLiteral("--unattended"), QStringLiteral("--server"),
+                                                    server.url(), QStringLiteral("--settings"),
+                                                    work.filePath(QStringLiteral("settings")), QStringLiteral("--out"),
+                                                    work.filePath(QStringLiteral("out"))});
+        if (!course || course->exitCode != 0) {
+            err << "vellora-import failed (exit " << (course ? course->exitCode : -1) << ")." << Qt::endl;
+            return std::nullopt;
+        }
+        round.course = *course;
+    }
+    const QStringList targets = readLines(log);
+    round.requests = targets.size();
+
+    // The floor, against a fresh server of the same kind.
+    ServerProcess server(serverProgram, favorites, collections, delayMs, work.filePath(QStringLiteral("floor.log")));
+    const QString config = work.filePath(QStringLiteral("curl.config"));
+    if (server.url().isEmpty() || !writeCurlConfig(config, server.url(), targets)) {
+        err << "Could not prepare the curl run." << Qt::endl;
+        return std::nullopt;
+    }
+    const auto floor = measure(curl, {QStringLiteral("--silent"), QStringLiteral("--globoff"),
+                                      QStringLiteral("--path-as-is"), QStringLiteral("--config"), config});
+    if (!floor || floor->exitCode != 0) {
+        err << "curl failed (exit " << (floor ? floor->exitCode : -1) << ")." << Qt::endl;
+        return std::nullopt;
+    }
+    round.floor = *floor;
+    return round;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const QString binDir = QCoreApplication::applicationDirPath();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Times vellora-import --unattended over the sample server's synthetic set against one curl "
+        "process making the same requests, on loopback and with a round-trip delay."));
+    parser.addHelpOption();
+    const QCommandLineOption favorites(QStringLiteral("favorites"), QStringLiteral("Favourites (default 1000)."),
+                                       QStringLiteral("n"), QStringLiteral("1000"));
+    const QCommandLineOption collections(QStringLiteral("collections"), QStringLiteral("Collections (default 4)."),
+                                         QStringLiteral("n"), QStringLiteral("4"));
+    const QCommandLineOption delays(QStringLiteral("delays"),
+                                    QStringLiteral("Round trips to measure, in ms (default 0,10)."),
+                                    QStringLiteral("list"), QStringLiteral("0,10"));
+    const QCommandLineOption importProgram(
+        QStringLiteral("import"), QStringLiteral("vellora-import to measure."), QStringLiteral("path"),
+        QDir(binDir).filePath(QStringLiteral("../apps/vellora-import/vellora-import")));
+    const QCommandLineOption serverProgram(
+        QStringLiteral("server"), QStringLiteral("vellora-sample-server to use."), QStringLiteral("path"),
+        QDir(binDir).filePath(QStringLiteral("../apps/vellora-sample-server/vellora-sample-server")));
+    parser.addOptions({favorites, collections, delays, importProgram, serverProgram});
+    parser.process(app);
+
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        err << "curl is needed for the floor." << Qt::endl;
+        return 2;
+    }
+    const int favoriteCount = parser.value(favorites).toInt();
+    const int collectionCount = parser.value(collections).toInt();
+
+    out << "Import of " << favoriteCount << " favourites in " << collectionCount
+        << " collections (metadata, thumbnails, objects), against curl making the same requests.\n";
+    for (const QString &delayText : parser.value(delays).split(u',')) {
+        const int delayMs = delayText.toInt();
+        const auto round = runRound(parser.value(serverProgram), parser.value(importProgram), curl, favoriteCount,
+                                    collectionCount, delayMs, err);
+        if (!round)
+            return 1;
+        out << QStringLiteral("\nround trip %1 ms, %2 requests\n").arg(delayMs).arg(round->requests)
+            << QStringLiteral("  vellora-import: %1 s wall, %2 s CPU, peak memory %3 MB\n")
+                   .arg(round->course.wallSeconds, 0, 'f', 3)
+                   .arg(round->course.cpuSeconds, 0, 'f', 3)
+                   .arg(double(round->course.peakKilobytes) / 1024.0, 0, 'f', 1)
+            << QStringLiteral("  curl floor:     %1 s wall, %2 s CPU\n")
+                   .arg(round->floor.wallSeconds, 0, 'f', 3)
+                   .arg(round->floor.cpuSeconds, 0, 'f', 3)
+            << QStringLiteral("  ratio (import / floor): %1\n")
+                   .arg(round->course.wallSeconds / round->floor.wallSeconds, 0, 'f', 3)
+            << QStringLiteral("  CPU share of the import's wall time: %1 %\n")
+                   .arg(100.0 * round->course.cpuSeconds / round->course.wallSeconds, 0, 'f', 1)
+            << Qt::flush;
+    }
+    return 0;
+}
