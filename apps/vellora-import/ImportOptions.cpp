@@ -22,13 +22,14 @@ QString describeProgram()
         "(cancelled, Ctrl-C, server or data errors; nothing is written), 2 for usage errors.");
 }
 
-} // namespace
-
+// ./vellora-import-<date>-<time>
 QString defaultOutDir()
 {
     return QDir::current().filePath(
         QStringLiteral("vellora-import-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
+
+} // namespace
 
 ParsedOptions parseImportOptions(const QStringList &arguments)
 {
@@ -85,7 +86,6 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
         return usageError(QStringLiteral("Only unattended imports are available: pass --unattended."));
 
     ImportOptions options;
-    options.unattended = true;
     options.server = parser.value(server);
     if (parser.isSet(server) && options.server.isEmpty())
         return usageError(QStringLiteral("--server needs a URL."));

@@ -6,10 +6,9 @@
 
 #include <optional>
 
-// What the command line asks for.
+// What the command line asks for (an unattended import: the only kind for now).
 struct ImportOptions
 {
-    bool unattended = false;
     QString server;          // empty: the bundled sample server
     qint32 hostVersion = 11;
     QString outDir;          // never empty after parsing
@@ -27,6 +26,3 @@ struct ParsedOptions
 
 // Parses the arguments (the program name first).
 ParsedOptions parseImportOptions(const QStringList &arguments);
-
-// The default output folder: ./vellora-import-<date>-<time>.
-QString defaultOutDir();

@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 const QString kObjectsFolder = QStringLiteral("objects");
 }
@@ -86,11 +89,12 @@ ImportWriter::Outcome ImportWriter::write(const QString &outDir)
 QJsonObject ImportWriter::readItem(qint32 index)
 {
     const QJsonValue file = copyObject(m_vellora.getObject(index));
-    Item *item = m_vellora.getItem(index);
+    // getObject has raised already if the number named no item.
+    const Item &item = *m_vellora.getItem(index);
 
     QJsonArray pages;
-    for (qint32 p = 0; item && p < item->lPages; ++p) {
-        Item *page = item->returnLeaf(p);
+    for (qint32 p = 0; p < item.lPages; ++p) {
+        Item *page = item.returnLeaf(p);
         if (!page || !page->bDisplay)
             continue;
         page->getObject();
@@ -104,7 +108,7 @@ QJsonObject ImportWriter::readItem(qint32 index)
 
     return QJsonObject{
         {QStringLiteral("index"), index},
-        {QStringLiteral("collection"), item ? item->szCollection : QString()},
+        {QStringLiteral("collection"), item.szCollection},
         {QStringLiteral("file"), file},
         {QStringLiteral("mediaType"), m_vellora.getMediaType(index)},
         {QStringLiteral("title"), m_vellora.getTitle(index)},
@@ -141,8 +145,14 @@ QJsonValue ImportWriter::copyObject(const QString &localPath)
     if (known != m_copied.constEnd())
         return *known;
     const QString relative = kObjectsFolder + u'/' + QFileInfo(localPath).fileName();
-    if (!QFile::copy(localPath, m_staging + u'/' + relative))
-        throw std::runtime_error("Cannot copy a downloaded object into the output folder.");
+    // A plain copy: the staging folder only becomes the output folder once
+    // complete, and QFile::copy's flush to disk per file would cost more than
+    // the whole download.
+    std::error_code failure;
+    std::filesystem::copy_file(QFile::encodeName(localPath).toStdString(),
+                               QFile::encodeName(m_staging + u'/' + relative).toStdString(), failure);
+    if (failure)
+        throw std::runtime_error("Cannot copy a downloaded object into the output folder: " + failure.message());
     ++m_outcome.files;
     m_copied.insert(localPath, relative);
     return relative;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -50,19 +51,27 @@ int main(int argc, char *argv[])
     const auto interrupted = [&interrupts] { return interrupts.isInterrupted(); };
 
     // Without a server of the user's, the bundled one serves, and the list of
-    // remembered URLs goes to a private folder, never the user's own.
+    // remembered URLs goes to a private folder, never the user's own: when
+    // that folder cannot be made, the import does not start.
     EmbeddedServer embedded;
-    QTemporaryDir privateSettings;
+    std::optional<QTemporaryDir> privateSettings;
     QString server = options.server;
     if (server.isEmpty()) {
+        if (options.settingsDir.isEmpty()) {
+            privateSettings.emplace();
+            if (!privateSettings->isValid()) {
+                printLine(stderr, QStringLiteral("vellora-import: cannot create a private settings folder: ")
+                              + privateSettings->errorString());
+                return kExitNotFinished;
+            }
+            options.settingsDir = privateSettings->path();
+        }
         QString error;
         if (!embedded.start(&error)) {
             printLine(stderr, QStringLiteral("vellora-import: ") + error);
             return kExitNotFinished;
         }
         server = embedded.baseUrl();
-        if (options.settingsDir.isEmpty())
-            options.settingsDir = privateSettings.path();
     }
     if (!options.settingsDir.isEmpty())
         qvRegUtils::setStoreFolder(options.settingsDir);

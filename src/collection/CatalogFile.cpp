@@ -25,14 +25,14 @@ QString entryLines(const QString &text)
     return entries;
 }
 
-[[noreturn]] void raiseUnreadableEntry()
+} // namespace
+
+void ContentCollection::raiseCatalogUnusable()
 {
     raiseError(ErrorNumber::ServerNotFound, QStringLiteral("Error Parsing Catalog File"));
 }
 
-} // namespace
-
-QString ContentCollection::parseCatalog(const QString &rawText)
+QString ContentCollection::parseCatalog(const QString &rawText) const
 {
     // Raises Overflow beyond 32,767 characters: positions are 16-bit.
     const QString text = GeneralFunctions::stripComments(rawText);
@@ -50,7 +50,7 @@ QString ContentCollection::parseCatalog(const QString &rawText)
         // own line has none.
         const qsizetype aliasEnd = entries.indexOf(u'\t', pos);
         if (aliasEnd < 0)
-            raiseUnreadableEntry();
+            raiseCatalogUnusable();
         const QStringView alias = QStringView(entries).mid(pos, aliasEnd - pos);
 
         qsizetype nameStart = aliasEnd + 1;
@@ -59,7 +59,7 @@ QString ContentCollection::parseCatalog(const QString &rawText)
         const qsizetype nameEnd = entries.indexOf(u'\t', nameStart);
         if (alias == szRootdir) {
             if (nameEnd < 0)
-                raiseUnreadableEntry();
+                raiseCatalogUnusable();
             name = entries.mid(nameStart, nameEnd - nameStart); // the last matching entry wins
         }
 

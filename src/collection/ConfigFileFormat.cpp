@@ -12,23 +12,18 @@ constexpr std::size_t kGrowth = 10;
 
 using Columns = std::array<QString, 10>;
 
-struct MalformedLine
-{
-};
+enum class Cut { Line, MissingEighthColon, MissingColon };
 
 // The columns of one line, starting at `pos`, which is moved past the line
 // feed that ends the line (or past the end of the text). Columns 1 to 8 end
 // at the next ":" wherever it stands, so a line with too few colons runs on
-// into the following ones. Returns false when no eighth ":" is left.
-bool cutColumns(const QString &text, qsizetype &pos, Columns &columns)
+// into the following ones.
+Cut cutColumns(const QString &text, qsizetype &pos, Columns &columns)
 {
     for (std::size_t c = 0; c < 8; ++c) {
         const qsizetype colon = text.indexOf(u':', pos);
-        if (colon < 0) {
-            if (c < 7)
-                throw MalformedLine{};
-            return false;
-        }
+        if (colon < 0)
+            return c < 7 ? Cut::MissingColon : Cut::MissingEighthColon;
         columns[c] = text.mid(pos, colon - pos);
         pos = colon + 1;
     }
@@ -50,7 +45,7 @@ bool cutColumns(const QString &text, qsizetype &pos, Columns &columns)
         columns[8] = last;
     }
     pos = lineEnd + 1;
-    return true;
+    return Cut::Line;
 }
 
 void store(ConfigField &field, const Columns &columns)
@@ -75,27 +70,34 @@ namespace ConfigFileFormat {
 Outcome read(const QString &rawText, std::vector<ConfigField> &fields, qint32 &countFields)
 {
     countFields = 0;
-    fields.assign(kInitialSlots, ConfigField{});
+    QString text;
     try {
         // Raises Overflow beyond 32,767 characters: positions are 16-bit.
-        const QString text = GeneralFunctions::stripComments(rawText);
-        qsizetype pos = 0;
-        do {
-            Columns columns;
-            if (!cutColumns(text, pos, columns))
-                return Outcome::MissingEighthColon;
-            if (columns[7] == u"HIDE")
-                continue;
-            ++countFields;
-            if (std::size_t(countFields) == fields.size() - 1)
-                fields.resize(fields.size() + kGrowth);
-            store(fields[std::size_t(countFields) - 1], columns);
-        } while (pos < text.size());
-    } catch (const MalformedLine &) {
-        return Outcome::Malformed;
+        text = GeneralFunctions::stripComments(rawText);
     } catch (const NumberedError &) {
-        return Outcome::Malformed;
+        return Outcome::Malformed; // before the new list is made: the old one stays
     }
+    fields.assign(kInitialSlots, ConfigField{});
+
+    qsizetype pos = 0;
+    do {
+        Columns columns;
+        switch (cutColumns(text, pos, columns)) {
+        case Cut::MissingColon:
+            return Outcome::Malformed;
+        case Cut::MissingEighthColon:
+            return Outcome::MissingEighthColon;
+        case Cut::Line:
+            break;
+        }
+        if (columns[7] == u"HIDE")
+            continue;
+        ++countFields;
+        if (std::size_t(countFields) == fields.size() - 1)
+            fields.resize(fields.size() + kGrowth);
+        store(fields[std::size_t(countFields) - 1], columns);
+    } while (pos < text.size());
+
     // One empty spare slot stays after the last field.
     fields.resize(std::size_t(countFields) + 1);
     return Outcome::Complete;

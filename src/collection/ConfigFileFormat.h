@@ -20,7 +20,8 @@ enum class Outcome {
 // Fills `fields` from `text`, counting the recorded fields in `countFields`.
 // The list starts with 11 slots and grows by 10 whenever the count reaches
 // its highest index; after a failure it keeps the fields read so far and its
-// working capacity.
+// working capacity. A text too long to be read at all leaves the list as the
+// previous load made it (with a count of 0).
 Outcome read(const QString &text, std::vector<ConfigField> &fields, qint32 &countFields);
 
 } // namespace ConfigFileFormat

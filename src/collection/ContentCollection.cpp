@@ -29,7 +29,7 @@ bool ContentCollection::fetchCatalog()
         const QString text = inet->openUrl(szURL + QStringLiteral("/") + QStringLiteral("catalog.txt"));
         szCollectionName = parseCatalog(text);
         if (szCollectionName.isEmpty())
-            raiseError(ErrorNumber::ServerNotFound, QStringLiteral("Error Parsing Catalog File"));
+            raiseCatalogUnusable();
         return true;
     } catch (const NumberedError &error) {
         showError(error.description() + QStringLiteral(" while attempting to get Collection Name."));

@@ -35,10 +35,13 @@ public:
     bool addItem(const QString &szObject, const QString &szIcon, const QString &szMetadata);
 
     // The catalogue reader, reachable for tests of the file format.
-    QString parseCatalog(const QString &text);
+    QString parseCatalog(const QString &text) const;
 
 private:
     bool fetchCatalog();
+    // No name to be had from the catalogue: no entry for the alias, or one
+    // that cannot be read.
+    [[noreturn]] static void raiseCatalogUnusable();
 
     std::vector<std::unique_ptr<Item>> items; // slot 0 and the last slot stay empty
     Inet *inet = nullptr;

@@ -7,20 +7,9 @@
 
 #include <utility>
 
-Metadata::Metadata()
-    : m_inet(nullptr)
-{
-}
-
-Metadata::Metadata(Inet &inet)
-    : m_inet(&inet)
-{
-}
-
 bool Metadata::getConfigFile()
 {
-    // The process's one HTTP component unless another was handed in.
-    Inet &inet = m_inet ? *m_inet : Inet::instance();
+    Inet &inet = Inet::instance();
     const QString address = HomeInURL + Rootdir + QStringLiteral("/index/etc/config.txt");
 
     QString text;

@@ -5,8 +5,6 @@
 
 #include <vector>
 
-class Inet;
-
 // One recorded line of a collection's field configuration: its ten columns
 // in line order and the display flag.
 struct ConfigField
@@ -31,9 +29,6 @@ struct ConfigField
 class Metadata
 {
 public:
-    Metadata();
-    explicit Metadata(Inet &inet);
-
     QString HomeInURL;
     QString Rootdir;
     qint32 countFields = 0;
@@ -54,6 +49,5 @@ private:
     const ConfigField &fieldAt(qint32 index) const;
     ConfigField &fieldAt(qint32 index);
 
-    Inet *m_inet; // nullptr: the process's one component
     std::vector<ConfigField> fields; // the slots; their number is the capacity
 };

@@ -26,7 +26,6 @@ void TextProgressBar::setupProgress(const QString &szMsg, qint32 lNum)
 {
     m_num = lNum;
     m_msg = szMsg;
-    m_cancel = false;
     m_value = 0;
     draw(ProgressText::starting(m_msg));
 }
@@ -39,7 +38,7 @@ void TextProgressBar::addOne()
 
 bool TextProgressBar::bCancel() const
 {
-    return m_cancel || (m_interrupted && m_interrupted());
+    return m_interrupted && m_interrupted();
 }
 
 void TextProgressBar::unload()

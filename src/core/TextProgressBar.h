@@ -12,8 +12,9 @@
 class TextProgressBar : public ProgressScreen
 {
 public:
-    // `interrupted` reports a Ctrl-C; it cancels like the dialog's Cancel
-    // but, unlike a click, is never forgotten when a new phase starts.
+    // `interrupted` reports a Ctrl-C, the only way to cancel here; it acts
+    // like the dialog's Cancel but, unlike a click, is never forgotten when a
+    // new phase starts.
     explicit TextProgressBar(FILE *stream, std::function<bool()> interrupted = {});
 
     void setupProgress(const QString &szMsg, qint32 lNum) override;
@@ -33,7 +34,6 @@ private:
     std::function<bool()> m_interrupted;
     bool m_terminal;
     bool m_lineOpen = false;
-    bool m_cancel = false;
     QString m_msg;
     qint32 m_num = 0;
     qint32 m_value = 0;

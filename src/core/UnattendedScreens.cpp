@@ -2,6 +2,7 @@
 
 #include "core/GeneralFunctions.h"
 #include "core/ServerUrlList.h"
+#include "platform/NumberedError.h"
 
 class UnattendedScreens::Welcome : public WelcomeScreen
 {
@@ -42,7 +43,14 @@ class UnattendedScreens::Summary : public SummaryScreen
 public:
     explicit Summary(UnattendedScreens &owner) : m_owner(owner) {}
 
-    void setup(const QString &, CollectionArray &, qint32) override { m_cancel = m_owner.interrupted(); }
+    // Like the page, whose summary begins with the server of the first
+    // collection, it fails when there is none.
+    void setup(const QString &, CollectionArray &coltemp, qint32) override
+    {
+        if (coltemp.empty() || !coltemp.front())
+            raiseObjectNotSet();
+        m_cancel = m_owner.interrupted();
+    }
     bool bCancel() const override { return m_cancel; }
     bool titleChecked() const override { return m_owner.m_answers.title; }
     bool metadataChecked() const override { return m_owner.m_answers.metadata; }

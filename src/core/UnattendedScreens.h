@@ -18,9 +18,10 @@ struct UnattendedAnswers
 // The wizard without windows: the welcome page is answered with the given
 // URL exactly as Next does it (normalised, and remembered in the settings
 // store), the summary page and the chooser are finished with the given
-// choices, progress is a text bar on `stream`, and messages are single lines
-// there ("<title>: <text>") through prompt(). `interrupted` (Ctrl-C) cancels
-// the loading like the progress dialog's Cancel, and any page still to come.
+// choices (a summary of no collection fails, as the page does), progress is
+// a text bar on `stream`, and messages are single lines there
+// ("<title>: <text>") through prompt(). `interrupted` (Ctrl-C) cancels the
+// loading like the progress dialog's Cancel, and any page still to come.
 class UnattendedScreens : public Screens
 {
 public:

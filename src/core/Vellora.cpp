@@ -37,11 +37,6 @@ Vellora::Vellora(Screens &screens)
 
 Vellora::~Vellora() = default;
 
-void Vellora::setScreens(Screens &screens)
-{
-    m_screens = &screens;
-}
-
 void Vellora::startFromEmptyCollections()
 {
     colCollections.clear();

@@ -46,17 +46,22 @@ public:
     QString getMetadata(qint32 lIndex, qint32 iField) const;
     QString getMetadataFieldName(qint32 lItem, qint32 iIndex) const;
 
-    // Replaces the pages used by the next run; `screens` is not owned.
-    void setScreens(Screens &screens);
-
 private:
+    // Where host item lIndex lives: the collection's position and the number
+    // of displayed items in the collections before it.
+    struct HostSlot
+    {
+        qint32 collection;
+        qint32 offset;
+    };
+
     // Loading My Favorites.
     bool getFavorites();
     QString extractData(const QString &page) const;
     bool parseFavorites(const QString &favorites);
     qint32 addCollection(const QString &alias);
 
-    qint32 findCollection(qint32 lIndex) const;
+    HostSlot findCollection(qint32 lIndex) const;
     ContentCollection &collectionAt(qint32 index) const;
     Item &itemAt(qint32 lIndex) const;
     void welcomeAndLoad();

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr qint32 kObjectNotSet = 91;
-
-[[noreturn]] void raiseObjectNotSet()
+const Metadata &metadataOf(const ContentCollection &collection)
 {
-    raiseError(kObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
+    if (!collection.meta)
+        raiseObjectNotSet();
+    return *collection.meta;
 }
 
 } // namespace
@@ -38,34 +38,24 @@ qint32 Vellora::returnNumItems() const
     return total;
 }
 
-// The collection that holds host item lIndex; 0 when none does (the number
-// is then looked up unchanged in collection 0).
-qint32 Vellora::findCollection(qint32 lIndex) const
+// A number that no collection reaches (below 1, or past the last displayed
+// item) is looked up unchanged in collection 0.
+Vellora::HostSlot Vellora::findCollection(qint32 lIndex) const
 {
-    qint32 runningSum = 0;
+    qint32 before = 0;
     for (qint32 c = 0; c < lNumCollections; ++c) {
-        runningSum += collectionAt(c).numItemsDis();
-        if (lIndex <= runningSum)
-            return c;
+        const qint32 through = before + collectionAt(c).numItemsDis();
+        if (lIndex <= through)
+            return {c, before};
+        before = through;
     }
-    return 0;
+    return {0, 0};
 }
 
 Item *Vellora::getItem(qint32 lIndex) const
 {
-    const qint32 c = findCollection(lIndex);
-    qint32 offset = 0;
-    for (qint32 before = 0; before < c; ++before)
-        offset += collectionAt(before).numItemsDis();
-    return collectionAt(c).retrieveDisItem(lIndex - offset);
-}
-
-// The field configuration of the collection that holds host item lItem.
-static const Metadata &metadataOf(const ContentCollection &collection)
-{
-    if (!collection.meta)
-        raiseObjectNotSet();
-    return *collection.meta;
+    const HostSlot slot = findCollection(lIndex);
+    return collectionAt(slot.collection).retrieveDisItem(lIndex - slot.offset);
 }
 
 Item &Vellora::itemAt(qint32 lIndex) const
@@ -100,12 +90,12 @@ QString Vellora::getMetadata(qint32 lIndex, qint32 iField) const
 
 qint32 Vellora::numMetadataFields(qint32 lItem) const
 {
-    return metadataOf(collectionAt(findCollection(lItem))).numDisplay();
+    return metadataOf(collectionAt(findCollection(lItem).collection)).numDisplay();
 }
 
 QString Vellora::getMetadataFieldName(qint32 lItem, qint32 iIndex) const
 {
-    const Metadata &meta = metadataOf(collectionAt(findCollection(lItem)));
+    const Metadata &meta = metadataOf(collectionAt(findCollection(lItem).collection));
     // The iIndex-th displayed field; past the last one the walk ends on the
     // configuration's empty spare entry.
     qint32 j = 0;

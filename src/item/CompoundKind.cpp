@@ -16,12 +16,6 @@ const CompoundKind kKinds[] = {
 
 namespace CompoundKinds {
 
-const CompoundKind *all(int *count)
-{
-    *count = int(std::size(kKinds));
-    return kKinds;
-}
-
 const CompoundKind *detect(const QString &xml)
 {
     for (const CompoundKind &kind : kKinds) {

@@ -15,8 +15,7 @@ struct CompoundKind
 };
 
 namespace CompoundKinds {
-// In the order in which they are tried: Post Card, Picture Cube, Document, Monograph.
-const CompoundKind *all(int *count);
-// The first kind whose word occurs in the document, or nullptr.
+// The first kind whose word occurs in the document, or nullptr. Kinds are
+// tried in the order Post Card, Picture Cube, Document, Monograph.
 const CompoundKind *detect(const QString &xml);
 } // namespace CompoundKinds

@@ -6,7 +6,6 @@
 
 #include "collection/Metadata.h"
 #include "item/CompoundKind.h"
-#include "item/ItemErrors.h"
 #include "item/PagePointer.h"
 #include "platform/NumberedError.h"
 #include "platform/Prompt.h"
@@ -48,7 +47,7 @@ bool Item::loadCompoundObject()
         if (!kind)
             raiseError(ErrorNumber::UnsupportedCompound, QStringLiteral("Error: Unsupported Document Type."));
         const bool result = loadLeaves(xml, *kind);
-        Item *first = leaves.empty() ? nullptr : leaves.front().get();
+        Item *first = leaves.front().get(); // loadLeaves leaves two slots at least
         if (!first)
             raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error: Compound object without pages."));
         // The first page stands for the whole object: selected, and showing

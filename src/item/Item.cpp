@@ -86,8 +86,9 @@ QString Item::getIcon()
 QString Item::getObject()
 {
     const QString localFile = localFileFor(szObjectURL);
-    // A file deleted since its download is fetched again.
-    if (!szObjectFile.isEmpty() && QFileInfo::exists(szObjectFile))
+    // A file deleted since its download is fetched again, and so is one that
+    // a failed download has emptied since: a good download is never empty.
+    if (!szObjectFile.isEmpty() && QFileInfo(szObjectFile).size() > 0)
         return szObjectFile;
     if (downloadFile(szObjectURL, localFile)) {
         szObjectFile = localFile;

@@ -63,6 +63,8 @@ private:
     bool loadCompoundObject();
     bool initLeaf(const QString &entry, qint32 index, const CompoundKind &kind);
     qint32 displayedFieldPosition(qint32 k) const;
+    const MetadataValue &recordAt(qint32 index) const;
+    const Item &metadataParent() const; // the item a page takes its metadata from
 
     Inet &inet;
     std::shared_ptr<Metadata> meta;

@@ -4,7 +4,6 @@
 #include "item/Item.h"
 
 #include "collection/Metadata.h"
-#include "item/ItemErrors.h"
 #include "platform/Inet.h"
 #include "platform/NumberedError.h"
 
@@ -15,6 +14,20 @@ constexpr int kFirstTimeout = 60;
 constexpr int kLaterTimeout = 10;
 constexpr std::size_t kInitialRecords = 11; // indexes 0 to 10
 constexpr std::size_t kGrowth = 10;
+
+// The fields whose records are read: the configuration's count, but never
+// more than the configuration has slots for, so that a count written from
+// outside (negative, or far beyond the list) cannot make the records run wild.
+qint32 fieldsToRead(const Metadata *meta)
+{
+    if (!meta || meta->countFields <= 0)
+        return 0;
+    try {
+        return qMin<qint32>(meta->countFields, meta->returnNumberOfFields());
+    } catch (const NumberedError &) {
+        return 0; // no list at all
+    }
+}
 
 } // namespace
 
@@ -56,7 +69,7 @@ QString Item::downloadMetadata(std::shared_ptr<Metadata> tempMeta)
 void Item::parseDescription(const QString &response)
 {
     std::vector<MetadataValue> values(kInitialRecords);
-    const qint32 count = meta ? meta->countFields : 0; // read once, before the first field
+    const qint32 count = fieldsToRead(meta.get()); // read once, before the first field
     for (qint32 i = 0; i < count; ++i) {
         if (i % 10 == 0)
             values.resize(std::size_t(i) + 1 + kGrowth);
@@ -92,21 +105,14 @@ qint32 Item::returnNumberofMetaDisplay() const
 
 QString Item::returnMetadataFieldname(qint16 index) const
 {
-    if (!metaValues || index < 0 || std::size_t(index) >= metaValues->size())
-        raiseSubscriptOutOfRange();
-    return (*metaValues)[std::size_t(index)].szName;
+    return recordAt(index).szName;
 }
 
 QString Item::returnMetadata(qint32 index) const
 {
-    if (bParentMeta) {
-        if (!itemParent)
-            raiseObjectNotSet();
-        return itemParent->returnMetadata(index);
-    }
-    if (!metaValues || index < 0 || std::size_t(index) >= metaValues->size())
-        raiseSubscriptOutOfRange();
-    return (*metaValues)[std::size_t(index)].szValue;
+    if (bParentMeta)
+        return metadataParent().returnMetadata(index);
+    return recordAt(index).szValue;
 }
 
 QString Item::returnMetadataFieldDisplay(qint32 iIndex) const
@@ -116,15 +122,24 @@ QString Item::returnMetadataFieldDisplay(qint32 iIndex) const
 
 QString Item::returnMetadataDisplay(qint32 lIndex) const
 {
-    if (bParentMeta) {
-        if (!itemParent)
-            raiseObjectNotSet();
-        return itemParent->returnMetadataDisplay(lIndex);
-    }
-    const qint32 i = displayedFieldPosition(lIndex);
-    if (!metaValues || std::size_t(i) >= metaValues->size())
+    if (bParentMeta)
+        return metadataParent().returnMetadataDisplay(lIndex);
+    return recordAt(displayedFieldPosition(lIndex)).szValue;
+}
+
+const MetadataValue &Item::recordAt(qint32 index) const
+{
+    // No records before the first description, and none outside them.
+    if (!metaValues || index < 0 || std::size_t(index) >= metaValues->size())
         raiseSubscriptOutOfRange();
-    return (*metaValues)[std::size_t(i)].szValue;
+    return (*metaValues)[std::size_t(index)];
+}
+
+const Item &Item::metadataParent() const
+{
+    if (!itemParent)
+        raiseObjectNotSet();
+    return *itemParent;
 }
 
 qint32 Item::displayedFieldPosition(qint32 k) const

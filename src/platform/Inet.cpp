@@ -25,6 +25,7 @@ struct Inet::Request
     QNetworkReply *reply = nullptr;
     QIODevice *sink = nullptr; // bytes mode when set
     qint64 written = 0;
+    qint64 received = 0; // body bytes taken from the reply so far
     bool errorStatus = false;
     bool statusChecked = false;
     bool cancelled = false;
@@ -121,6 +122,7 @@ void Inet::run(Request &request, const QString &address)
                 request.errorStatus = status.isValid() && status.toInt() >= 400;
             }
             const QByteArray chunk = request.reply->readAll();
+            request.received += chunk.size();
             if (request.errorStatus || chunk.isEmpty())
                 return;
             if (request.sink->write(chunk) != chunk.size()) {
@@ -156,6 +158,7 @@ void Inet::run(Request &request, const QString &address)
     if (request.sink && !request.writeFailed && !request.errorStatus && reply->isOpen()) {
         // Whatever arrived after the last readyRead.
         const QByteArray rest = reply->readAll();
+        request.received += rest.size();
         if (!rest.isEmpty()) {
             if (request.sink->write(rest) == rest.size())
                 request.written += rest.size();
@@ -164,9 +167,23 @@ void Inet::run(Request &request, const QString &address)
         }
     }
 
-    if (request.cancelled || request.timedOut || request.writeFailed || !answerArrived(reply->error())) {
+    if (request.cancelled || request.timedOut || request.writeFailed || !answerArrived(reply->error())
+        || cutShort(request)) {
         raiseFailure(request);
     }
+}
+
+bool Inet::cutShort(const Request &request)
+{
+    // Qt can end a reply as complete when the server closed the connection
+    // early: hold the body against the length the server announced. (A
+    // compressed body is announced in its compressed length.)
+    QNetworkReply *reply = request.reply;
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!announced.isValid() || reply->hasRawHeader("Content-Encoding"))
+        return false;
+    const qint64 unread = reply->isOpen() ? reply->bytesAvailable() : 0;
+    return request.received + unread < announced.toLongLong();
 }
 
 void Inet::raiseFailure(const Request &request) const
@@ -188,6 +205,11 @@ void Inet::raiseFailure(const Request &request) const
                        .arg(host)
                        .arg(m_requestTimeout));
     }
+    // An answer that arrived but fell short of its announced length was cut as well.
+    if (error == QNetworkReply::RemoteHostClosedError || answerArrived(error)) {
+        raiseError(ErrorNumber::InetConnectionLost,
+                   QStringLiteral("The connection to %1 was closed before the answer was complete.").arg(host));
+    }
     switch (error) {
     case QNetworkReply::HostNotFoundError:
         raiseError(ErrorNumber::InetHostNotFound,
@@ -195,9 +217,6 @@ void Inet::raiseFailure(const Request &request) const
     case QNetworkReply::ConnectionRefusedError:
         raiseError(ErrorNumber::InetCannotConnect,
                    QStringLiteral("Could not connect to %1: the connection was refused.").arg(host));
-    case QNetworkReply::RemoteHostClosedError:
-        raiseError(ErrorNumber::InetConnectionLost,
-                   QStringLiteral("The connection to %1 was closed before the answer was complete.").arg(host));
     default:
         raiseError(ErrorNumber::InetNetworkError,
                    QStringLiteral("The request to %1 failed: %2").arg(host, reply->errorString()));

@@ -67,6 +67,7 @@ public:
 private:
     struct Request;
     void run(Request &request, const QString &address);
+    static bool cutShort(const Request &request);
     [[noreturn]] void raiseFailure(const Request &request) const;
 
     QNetworkAccessManager *m_manager;

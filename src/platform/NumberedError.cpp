@@ -14,6 +14,8 @@ QString NumberedError::standardDescription(qint32 number)
         return QStringLiteral("Overflow");
     case ErrorNumber::SubscriptOutOfRange:
         return QStringLiteral("Subscript out of range");
+    case ErrorNumber::ObjectNotSet:
+        return QStringLiteral("Object variable or With block variable not set");
     case ErrorNumber::InetStillExecuting:
         return QStringLiteral("Still executing last request.");
     default:
@@ -34,6 +36,11 @@ void raiseSubscriptOutOfRange()
 void raiseOverflow()
 {
     throw NumberedError(ErrorNumber::Overflow);
+}
+
+void raiseObjectNotSet()
+{
+    throw NumberedError(ErrorNumber::ObjectNotSet);
 }
 
 qint16 toInt16(qint64 value)

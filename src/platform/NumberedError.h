@@ -11,6 +11,7 @@
 namespace ErrorNumber {
 constexpr qint32 Overflow = 6;
 constexpr qint32 SubscriptOutOfRange = 9;
+constexpr qint32 ObjectNotSet = 91;
 
 constexpr qint32 FavoritesNotRead = 1001;     // favourites not read, or loading cancelled
 constexpr qint32 NoFavorites = 1002;          // no favourites; a collection failed to initialise
@@ -57,8 +58,11 @@ private:
 [[noreturn]] void raiseError(qint32 number, const QString &description = {});
 [[noreturn]] void raiseSubscriptOutOfRange();
 [[noreturn]] void raiseOverflow();
+// Something was asked of an object reference that holds no object (an item
+// without its configuration, a page without its parent, a number that names
+// no item).
+[[noreturn]] void raiseObjectNotSet();
 
 // Converts a count or position to the 16-bit signed width the formats are
-// limited to; anything beyond 32,767 raises Overflow like the original
-// integer assignment did.
+// limited to; anything beyond 32,767 raises Overflow.
 qint16 toInt16(qint64 value);

@@ -85,11 +85,16 @@ void TestCollectionLookup::nameFoundInTheCatalogue()
 void TestCollectionLookup::keepsTheComponentItIsGiven()
 {
     Inet own;
+    // The catalogue request inherits the component's settings as they are.
+    own.setProtocol(0);
+    own.setRequestTimeout(7);
     const auto maps = collection(QStringLiteral("/maps"));
     const quint64 sharedBefore = Inet::instance().requestCount();
     QVERIFY(maps->Initialize(own));
     QCOMPARE(own.requestCount(), quint64(1));
     QCOMPARE(Inet::instance().requestCount(), sharedBefore);
+    QCOMPARE(own.protocol(), 0);
+    QCOMPARE(own.requestTimeout(), 7);
 }
 
 void TestCollectionLookup::lookupFailures_data()
@@ -108,6 +113,8 @@ void TestCollectionLookup::lookupFailures_data()
                                      << QStringList{invalid, kNoName};
     QTest::newRow("entry without tabs") << QStringLiteral("/maps") << QByteArray(">Catalog\n/maps Historic Maps\n")
                                         << QStringList{kNoName};
+    QTest::newRow("truncated in the matching entry")
+        << QStringLiteral("/maps") << QByteArray(">Catalog\n/z\tZ\tz\n/maps\tHistoric Ma") << QStringList{kNoName};
     QTest::newRow("enormous") << QStringLiteral("/maps")
                               << QByteArray(">Catalog\n") + QByteArray("/x\tX\tx\n").repeated(6000)
                               << QStringList{failure(QStringLiteral("Overflow") + kSuffix)};
@@ -144,8 +151,10 @@ void TestCollectionLookup::fetchFailureShowsItsDescription()
     m_prompt.clear();
     m_server->server().setFault(kCatalog, Fault::emptyBody());
     QVERIFY(!c->Initialize(Inet::instance()));
-    QCOMPARE(m_prompt.messages().size(), 2);
-    QCOMPARE(m_prompt.messages().first().text, QStringLiteral("Error: Invalid Catalog File."));
+    QCOMPARE(describe(m_prompt), (QStringList{describe(QStringLiteral("Error: Invalid Catalog File."),
+                                                       QStringLiteral("Error"), Prompt::Buttons::Ok,
+                                                       Prompt::Icon::None),
+                                              kNoName}));
 }
 
 void TestCollectionLookup::configurationLoaded()
@@ -166,7 +175,7 @@ void TestCollectionLookup::configurationFailureStillCountsAsDone_data()
     QTest::addColumn<bool>("emptyAnswer");
     QTest::addColumn<QString>("messageTitle");
 
-    QTest::newRow("no configuration file") << QStringLiteral("/z") << false << QString();
+    QTest::newRow("no configuration file") << QStringLiteral("/z") << false << QStringLiteral("Config Error");
     QTest::newRow("empty answer") << QStringLiteral("/maps") << true << QStringLiteral("Network Error");
 }
 
@@ -183,8 +192,7 @@ void TestCollectionLookup::configurationFailureStillCountsAsDone()
     QVERIFY(c->retrieveMetadataFields());
     QCOMPARE(c->meta->countFields, 0);
     QCOMPARE(m_prompt.messages().size(), 1);
-    if (!messageTitle.isEmpty())
-        QCOMPARE(m_prompt.messages().first().title, messageTitle);
+    QCOMPARE(m_prompt.messages().first().title, messageTitle);
 }
 
 QTEST_GUILESS_MAIN(TestCollectionLookup)

@@ -92,14 +92,13 @@ void TestMetadataFetch::emptyAnswerShowsTheNetworkMessage()
 
 void TestMetadataFetch::missingFileIsParsedAsItComes()
 {
-    // The server's "not found" page is read as a configuration, and fails as one.
+    // The server's "not found" page is read as a configuration, and fails as
+    // one: it has no colon at all.
     Metadata meta;
     meta.HomeInURL = m_server->baseUrl();
     meta.Rootdir = QStringLiteral("/nowhere");
     QVERIFY(!meta.getConfigFile());
-    QCOMPARE(m_prompt.messages().size(), 1);
-    const QString title = m_prompt.messages().first().title;
-    QVERIFY2(title == u"Config Error" || title == u"Error Parsing Config File", qPrintable(title));
+    QCOMPARE(describe(m_prompt), QStringList{kParseMessage});
 }
 
 void TestMetadataFetch::failedFetchIsSilent_data()

@@ -48,6 +48,7 @@ class TestMetadataFormat : public QObject
 private slots:
     void columns_data();
     void columns();
+    void everyColumnInItsMember();
     void failedLoadMessages_data();
     void failedLoadMessages();
     void listGrowsByTenAndIsCutAtTheEnd_data();
@@ -85,6 +86,8 @@ void TestMetadataFormat::columns_data()
         << QStringLiteral("A:a:1:2:3:4:5:6:x \n") << QStringList{QStringLiteral("A|a|x||0")};
     QTest::newRow("column 9 loses a last character above 175")
         << QStringLiteral("A:a:1:2:3:4:5:6:Caf\u00e9\n") << QStringList{QStringLiteral("A|a|Caf||0")};
+    QTest::newRow("eighth colon as the last character")
+        << QStringLiteral("A:a:1:2:3:4:5:6:") << QStringList{QStringLiteral("A|a|||0")};
     QTest::newRow("column 9 empty") << QStringLiteral("A:a:1:2:3:4:5:6:\nB:b:1:2:3:4:5:6:\r\n")
                                     << QStringList{QStringLiteral("A|a|||0"), QStringLiteral("B|b|||0")};
     QTest::newRow("blanks are part of the values")
@@ -122,7 +125,25 @@ void TestMetadataFormat::columns()
     QCOMPARE(meta.countFields, qint32(fields.size()));
     QCOMPARE(meta.returnNumberOfFields(), qint16(fields.size()));
     QCOMPARE(meta.returnFieldName(meta.countFields), QString());
+    QCOMPARE(meta.returnFieldNickName(meta.countFields), QString());
     QCOMPARE(describe(prompt), QStringList{});
+}
+
+void TestMetadataFormat::everyColumnInItsMember()
+{
+    std::vector<ConfigField> list;
+    qint32 count = 0;
+    QCOMPARE(ConfigFileFormat::read(QStringLiteral("one:two:three:four:five:six:SEARCH:eight:nine:ten\n"), list, count),
+             ConfigFileFormat::Outcome::Complete);
+    QCOMPARE(count, 1);
+    const ConfigField &f = list.front();
+    const QStringList stored{f.szFieldName, f.szNickName, f.szColumn3, f.szColumn4, f.szColumn5,
+                             f.szColumn6,   f.szSearchFlag, f.szHideFlag, f.szColumn9, f.szColumn10};
+    QCOMPARE(stored, (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+                                  QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six"),
+                                  QStringLiteral("SEARCH"), QStringLiteral("eight"), QStringLiteral("nine"),
+                                  QStringLiteral("ten")}));
+    QVERIFY(f.bDisplayed);
 }
 
 void TestMetadataFormat::failedLoadMessages_data()
@@ -215,9 +236,22 @@ void TestMetadataFormat::lengthLimitOf16BitPositions()
     QCOMPARE(meta.countFields, qint32(32767 / line.size()));
     QCOMPARE(describe(prompt), QStringList{});
 
+    const qint16 highest = meta.returnNumberOfFields();
+    QCOMPARE(highest, qint16(meta.countFields));
+
+    // A text that cannot be read at all fails before the new list is made:
+    // the count is reset, the list of the previous load stays as it was.
     QVERIFY(!meta.parseConfigFile(text + u'#'));
     QCOMPARE(describe(prompt), QStringList{kParseMessage});
     QCOMPARE(meta.countFields, 0);
+    QCOMPARE(meta.returnNumberOfFields(), highest);
+    QCOMPARE(meta.returnFieldName(0), QStringLiteral("A"));
+
+    // Without a previous load there is still no list at all.
+    Metadata fresh;
+    QVERIFY(!fresh.parseConfigFile(text + u'#'));
+    QCOMPARE(errorNumberOf([&] { fresh.returnNumberOfFields(); }), ErrorNumber::SubscriptOutOfRange);
+    QCOMPARE(errorNumberOf([&] { fresh.returnFieldName(0); }), ErrorNumber::SubscriptOutOfRange);
 }
 
 void TestMetadataFormat::accessorsBeforeAnyLoad()
@@ -255,22 +289,24 @@ void TestMetadataFormat::badInputNeverCrashes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("loaded"); // 1 loaded, 0 refused, -1 either
+    QTest::addColumn<bool>("listMade"); // false: the text could not be read at all
 
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary.append(char((i * 37 + 11) % 256));
-    QTest::newRow("binary") << QString::fromLatin1(binary) << -1;
-    QTest::newRow("truncated in the middle of a line") << QStringLiteral("A:a:1:2:3:4:5:6:x\nB:b:1:2:3") << 0;
-    QTest::newRow("only colons") << QString(1000, u':') << 1;
-    QTest::newRow("only line feeds") << QString(1000, u'\n') << 0;
-    QTest::newRow("enormous") << QString(100000, u'A') << 0;
-    QTest::newRow("NUL characters") << QStringLiteral("A:a:1:2:3:4:5:6:x\n") + QString(10, QChar(0)) << 1;
+    QTest::newRow("binary") << QString::fromLatin1(binary) << -1 << true;
+    QTest::newRow("truncated in the middle of a line") << QStringLiteral("A:a:1:2:3:4:5:6:x\nB:b:1:2:3") << 0 << true;
+    QTest::newRow("only colons") << QString(1000, u':') << 1 << true;
+    QTest::newRow("only line feeds") << QString(1000, u'\n') << 0 << true;
+    QTest::newRow("enormous") << QString(100000, u'A') << 0 << false;
+    QTest::newRow("NUL characters") << QStringLiteral("A:a:1:2:3:4:5:6:x\n") + QString(10, QChar(0)) << 1 << true;
 }
 
 void TestMetadataFormat::badInputNeverCrashes()
 {
     QFETCH(QString, text);
     QFETCH(int, loaded);
+    QFETCH(bool, listMade);
 
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
@@ -280,6 +316,11 @@ void TestMetadataFormat::badInputNeverCrashes()
         QCOMPARE(result, loaded == 1);
     // Either a complete load without a word, or exactly one message.
     QCOMPARE(prompt.messages().size(), result ? 0 : 1);
+    if (!listMade) {
+        QCOMPARE(meta.countFields, 0);
+        QCOMPARE(errorNumberOf([&] { meta.returnNumberOfFields(); }), ErrorNumber::SubscriptOutOfRange);
+        return;
+    }
     for (qint32 i = 0; i <= meta.returnNumberOfFields(); ++i)
         meta.returnFieldName(i);
 }

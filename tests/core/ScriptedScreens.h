@@ -7,6 +7,11 @@
 
 #include <functional>
 
+// What a scripted failure throws: an exception of no known kind.
+struct ScriptedFailure
+{
+};
+
 // Pages that answer from a script and record what the course asked of them.
 class ScriptedScreens : public Screens
 {
@@ -23,6 +28,9 @@ public:
     int cancelDuringFavorite = 0;
     // Runs when the summary page or chooser is shown (a chooser's choices).
     std::function<void(CollectionArray &, qint32)> onChoose;
+    // The page that fails with an exception of no known kind when it is shown
+    // or set up: "welcome", "progress", "summary" or "chooser".
+    QString failIn;
 
     // What happened, in order: "welcome", "setupProgress:<msg>:<n>",
     // "addOne:<value>", "unloadProgress", "summary:<text>:<n>", "chooser:<n>",
@@ -36,10 +44,20 @@ public:
     void unloadForms() override { events << QStringLiteral("unloadForms"); }
 
 private:
+    void failIfScripted(const QString &page) const
+    {
+        if (failIn == page)
+            throw ScriptedFailure();
+    }
+
     struct Welcome : WelcomeScreen
     {
         explicit Welcome(ScriptedScreens &s) : s(s) {}
-        void show() override { s.events << QStringLiteral("welcome"); }
+        void show() override
+        {
+            s.events << QStringLiteral("welcome");
+            s.failIfScripted(QStringLiteral("welcome"));
+        }
         QString szURL() const override { return s.url; }
         bool bCancel() const override { return s.cancelWelcome; }
         void unload() override {}
@@ -51,6 +69,7 @@ private:
         void setupProgress(const QString &msg, qint32 n) override
         {
             s.events << QStringLiteral("setupProgress:") + msg + u':' + QString::number(n);
+            s.failIfScripted(QStringLiteral("progress"));
             cancel = false;
             value = 0;
             favoritesPhase = msg.startsWith(QStringLiteral("Loading "));
@@ -75,6 +94,7 @@ private:
         void setup(const QString &text, CollectionArray &collections, qint32 n) override
         {
             s.events << QStringLiteral("summary:") + text + u':' + QString::number(n);
+            s.failIfScripted(QStringLiteral("summary"));
             if (s.onChoose)
                 s.onChoose(collections, n);
         }
@@ -90,6 +110,7 @@ private:
         void SetupEx(CollectionArray &collections, qint32 n) override
         {
             s.events << QStringLiteral("chooser:") + QString::number(n);
+            s.failIfScripted(QStringLiteral("chooser"));
             if (s.onChoose)
                 s.onChoose(collections, n);
         }

@@ -46,6 +46,7 @@ private slots:
 
     void servedPageFails_data();
     void servedPageFails();
+    void noServerAtTheAddress_data();
     void noServerAtTheAddress();
     void notFoundPage();
     void componentTimeOutShowsItsDescription();
@@ -120,6 +121,9 @@ void TestFavoritesFailures::servedPageFails_data()
     QTest::newRow("third integer not a number") << page("0 1 x\n" + lineBytes("a", 1) + " \r\n")
                                                 << QStringList{kBadHeader} << 0;
     QTest::newRow("header without line feed") << page("0 1 0") << QStringList{kBadHeader} << 0;
+    QTest::newRow("header without favourite lines")
+        << page("0 1 0\n") << QStringList{QStringLiteral("The My Favorites page holds no favourites after its header.")}
+        << 0;
     QTest::newRow("line with two spaces after two good ones")
         << page("0 3 0\n" + lineBytes("a", 1) + " \r\n" + lineBytes("b", 1) + " \r\n/a/image/3.jpg /a/thumb/3.png\r\n")
         << QStringList{kParsing} << 2;
@@ -150,14 +154,22 @@ void TestFavoritesFailures::servedPageFails()
     checkProgressUnloaded();
 }
 
-void TestFavoritesFailures::noServerAtTheAddress()
+void TestFavoritesFailures::noServerAtTheAddress_data()
 {
+    QTest::addColumn<QString>("url");
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 freePort = probe.serverPort();
+    QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
+    // What Next makes of an empty field.
+    QTest::newRow("no host in the address") << QStringLiteral("http://");
+}
 
-    QVERIFY(!run(QStringLiteral("http://127.0.0.1:%1").arg(freePort)));
+void TestFavoritesFailures::noServerAtTheAddress()
+{
+    QFETCH(QString, url);
+
+    QVERIFY(!run(url));
 
     QCOMPARE(m_prompt.texts(), QStringList{kServerNotFound});
     checkProgressUnloaded();

@@ -101,6 +101,8 @@ void TestFavoritesPage::pages_data()
         << start + "\n0 1 0\n" + fav("a", 1) + " x\n \n" + end << true << "T a1" << QStringList();
     QTest::newRow("blank characters between marker, header and lines are skipped")
         << start + " \t\r\n 0 1 0\n\t \r\n" + fav("c", 4) + " \r\n" + end << true << "T c4" << QStringList();
+    QTest::newRow("no start marker: the section starts at the 20th character")
+        << QByteArray(19, 'x') + "0 1 0\n" + fav("b", 3) + " \r\n" + end << true << "T b3" << QStringList();
     QTest::newRow("more lines than the header announced")
         << start + "\n0 1 0\n" + fav("a", 1) + " \r\n" + fav("a", 2) + " \r\n" + end << true << "T a1,T a2"
         << QStringList();
@@ -133,6 +135,13 @@ void TestFavoritesPage::pages()
     QCOMPARE(collections.join(u'|'), loaded);
     QCOMPARE(vellora.returnNumItems(), number - 1);
     QCOMPARE(vellora.lNumCollections, qint32(collections.size()));
+    if (finished) {
+        // No singular form: one favourite in one collection still reads "collections.".
+        const QString summary = QStringLiteral("summary:Adding %1 from %2 collections.:%2")
+                                    .arg(number - 1)
+                                    .arg(collections.size());
+        QVERIFY2(screens.events.contains(summary), qPrintable(screens.events.join(u'\n')));
+    }
 }
 
 void TestFavoritesPage::serverUrlEndingInSlashIsUsedUnchanged()

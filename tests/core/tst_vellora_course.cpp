@@ -13,9 +13,18 @@
 
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 const QString kVersionMessage = QStringLiteral("The Slidewright only support Powerpoint 2000, XP and 2003.");
-}
+
+// A message box that fails as it opens.
+class FailingPrompt : public Prompt
+{
+public:
+    Answer show(const QString &, const QString &, Buttons, Icon) override { throw ScriptedFailure(); }
+};
+} // namespace
 
 class TestVelloraCourse : public QObject
 {
@@ -33,6 +42,8 @@ private slots:
     void hostVersions_data();
     void hostVersions();
     void oldEntryPointUsesChooserAndKeepsFormsAndHostVersion();
+    void failuresNeverReachTheHost_data();
+    void failuresNeverReachTheHost();
     void gettersBeforeAnyRunRaiseSubscriptOutOfRange();
 
 private:
@@ -131,14 +142,11 @@ void TestVelloraCourse::cancelDuringThirdOfFiveFavoritesKeepsThreeAndShowsNothin
     QVERIFY(!run(vellora));
 
     QCOMPARE(m_prompt.messages().size(), 0);
-    qint32 loaded = 0;
-    vellora.bDisplayTitle = true;
     // Three favourites in two collections; the count of the host is not
     // updated by a load that did not complete.
     QCOMPARE(vellora.lNumCollections, 2);
     QCOMPARE(vellora.iItemCount, 0);
-    loaded = vellora.returnNumItems();
-    QCOMPARE(loaded, 3);
+    QCOMPARE(vellora.returnNumItems(), 3);
     QCOMPARE(vellora.getTitle(2), QStringLiteral("T a2"));
     QCOMPARE(vellora.getTitle(3), QStringLiteral("T b1"));
     QVERIFY(!m_screens->events.contains(QStringLiteral("addOne:4")));
@@ -240,6 +248,47 @@ void TestVelloraCourse::oldEntryPointUsesChooserAndKeepsFormsAndHostVersion()
     m_screens->cancelChooser = true;
     QVERIFY(!vellora.startWizard_old(10));
     QVERIFY(!m_screens->events.contains(QStringLiteral("unloadForms")));
+}
+
+void TestVelloraCourse::failuresNeverReachTheHost_data()
+{
+    QTest::addColumn<bool>("oldEntryPoint");
+    QTest::addColumn<qint32>("vers");
+    QTest::addColumn<QString>("failIn");
+    QTest::addColumn<bool>("failingMessageBox");
+    QTest::addColumn<bool>("formsUnloaded");
+    QTest::newRow("startWizard, welcome page") << false << 11 << "welcome" << false << true;
+    QTest::newRow("startWizard, progress display, then its message box") << false << 11 << "progress" << true << true;
+    QTest::newRow("startWizard, summary page") << false << 11 << "summary" << false << true;
+    QTest::newRow("startWizard, version message box") << false << 8 << "" << true << false;
+    QTest::newRow("startWizard_old, chooser") << true << 10 << "chooser" << false << false;
+    QTest::newRow("startWizard_old, progress display, then its message box") << true << 10 << "progress" << true << false;
+    QTest::newRow("startWizard_old, version message box") << true << 11 << "" << true << false;
+}
+
+void TestVelloraCourse::failuresNeverReachTheHost()
+{
+    QFETCH(bool, oldEntryPoint);
+    QFETCH(qint32, vers);
+    QFETCH(QString, failIn);
+    QFETCH(bool, failingMessageBox);
+    QFETCH(bool, formsUnloaded);
+    m_screens->failIn = failIn;
+    FailingPrompt failing;
+    std::optional<ScopedPrompt> installed;
+    if (failingMessageBox)
+        installed.emplace(failing);
+    Vellora vellora(*m_screens);
+
+    bool result = true;
+    try {
+        result = oldEntryPoint ? vellora.startWizard_old(vers) : vellora.startWizard(vers);
+    } catch (...) {
+        QFAIL("an entry point let a failure through");
+    }
+
+    QVERIFY(!result);
+    QCOMPARE(m_screens->events.contains(QStringLiteral("unloadForms")), formsUnloaded);
 }
 
 void TestVelloraCourse::gettersBeforeAnyRunRaiseSubscriptOutOfRange()

@@ -49,6 +49,8 @@ private slots:
     void summaryChoicesBecomeTheDisplayFlags_data();
     void summaryChoicesBecomeTheDisplayFlags();
     void messagesAreSingleLines();
+    void urlThatCannotBeRememberedEndsTheRun();
+    void summaryWithoutCollectionEndsTheRun();
     void ctrlCCancelsTheLoading();
     void barStaysFullPastTheAnnouncedCount();
 
@@ -142,6 +144,41 @@ void TestUnattended::messagesAreSingleLines()
     const QStringList lines = readAll(m_stream).split(u'\n');
     QVERIFY(lines.contains(
         QStringLiteral("Error: There are no items saved in My Favorites for the specified server URL.")));
+}
+
+void TestUnattended::urlThatCannotBeRememberedEndsTheRun()
+{
+    // A file where the settings folder should be: the list cannot be written,
+    // so Next would leave the page open, and nobody is there to try again.
+    QFile blocker(m_settings->filePath(QStringLiteral("not-a-folder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qvRegUtils::setStoreFolder(blocker.fileName());
+    UnattendedScreens screens({m_server->baseUrl(), true, true}, m_stream);
+    ScopedPrompt prompt(screens.prompt());
+    Vellora vellora(screens);
+
+    QVERIFY(!vellora.startWizard(11));
+
+    QCOMPARE(m_server->server().requestLog(), QStringList());
+    QVERIFY(readAll(m_stream).contains(QStringLiteral("could not be remembered")));
+}
+
+void TestUnattended::summaryWithoutCollectionEndsTheRun()
+{
+    // The only character after the header is the section's last, which is
+    // cut off: no favourite line is read, and the summary page, which
+    // reports the server of the first collection, has none to report.
+    m_server->server().setFault(QStringLiteral("/cgi-bin/getfavorites.exe"),
+                                Fault::body("<!--start of data-->\n0 1 0\nX<!--end of data-->"));
+    UnattendedScreens screens({m_server->baseUrl(), true, true}, m_stream);
+    ScopedPrompt prompt(screens.prompt());
+    Vellora vellora(screens);
+
+    QVERIFY(!vellora.startWizard(11));
+
+    QCOMPARE(vellora.lNumCollections, 0);
+    QVERIFY(!readAll(m_stream).contains(QStringLiteral("Error")));
 }
 
 void TestUnattended::ctrlCCancelsTheLoading()

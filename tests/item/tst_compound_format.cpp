@@ -14,16 +14,13 @@ using namespace ItemsTest;
 
 namespace {
 
-// The kind whose word is `word`, from the table of kinds.
+// The kind whose word is `word`: a text holding only that word is of that kind.
 const CompoundKind &kindNamed(const QString &word)
 {
-    int count = 0;
-    const CompoundKind *kinds = CompoundKinds::all(&count);
-    for (int i = 0; i < count; ++i) {
-        if (kinds[i].word == word)
-            return kinds[i];
-    }
-    qFatal("no such kind");
+    const CompoundKind *kind = CompoundKinds::detect(word);
+    if (!kind || kind->word != word)
+        qFatal("no such kind");
+    return *kind;
 }
 
 // One page entry of `kind` with a relative address and a pointer.

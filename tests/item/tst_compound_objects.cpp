@@ -212,6 +212,9 @@ void TestCompoundObjects::failures_data()
         binary.append(char((i * 7 + 3) % 256));
     QTest::newRow("binary") << Fault::body(binary, "application/octet-stream")
                             << QStringLiteral("Error: Unsupported Document Type.") << 0;
+    QTest::newRow("enormous, no entries")
+        << Fault::body("<type>Monograph</type><leaftitle>" + QByteArray(3000000, 'x') + "</leaftitle>")
+        << QStringLiteral("Error: Compound object without pages.") << 0;
 }
 
 void TestCompoundObjects::failures()
@@ -220,7 +223,8 @@ void TestCompoundObjects::failures()
     QFETCH(QString, message);
     QFETCH(int, pages);
 
-    const QString path = QStringLiteral("/maps/cpd/other.xml");
+    // ".Xml" in mixed case marks a compound object all the same.
+    const QString path = QStringLiteral("/maps/cpd/other.Xml");
     m_server->server().setFault(path, fault);
     bool ok = true;
     const auto item = compound(QStringLiteral("/maps"), path, QStringLiteral("104"), &ok);

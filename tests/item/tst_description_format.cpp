@@ -54,6 +54,8 @@ private slots:
     void values();
     void configurationWithoutFields();
     void recordsGrowPastTenFields();
+    void countWrittenFromOutside_data();
+    void countWrittenFromOutside();
     void namesAndIndexes();
     void displayedPositions();
     void displayFlagsAreReadAtEveryCall();
@@ -163,6 +165,32 @@ void TestDescriptionFormat::recordsGrowPastTenFields()
     }
     QCOMPARE(item->returnMetadata(25), QString());
     QCOMPARE(errorNumberOf([&] { item->returnMetadata(26); }), ErrorNumber::SubscriptOutOfRange);
+}
+
+void TestDescriptionFormat::countWrittenFromOutside_data()
+{
+    QTest::addColumn<qint32>("countFields");
+    QTest::addColumn<qint32>("records"); // highest index of the records
+
+    QTest::newRow("negative") << qint32(-2) << 0;
+    QTest::newRow("minus one") << qint32(-1) << 0;
+    QTest::newRow("far beyond the list") << qint32(100000) << 4;
+}
+
+void TestDescriptionFormat::countWrittenFromOutside()
+{
+    QFETCH(qint32, countFields);
+    QFETCH(qint32, records);
+
+    // countFields is public: whatever a host writes there, reading a
+    // description never fails and reads only the fields the list holds.
+    const auto meta = configuration(kConfig);
+    meta->countFields = countFields;
+    const auto item = describedItem(meta, QStringLiteral("<title>Sunset</title>"));
+    QCOMPARE(item->returnNumberofMetaDisplay(), records);
+    QCOMPARE(item->returnMetadata(records), QString());
+    if (records > 0)
+        QCOMPARE(item->returnMetadata(0), QStringLiteral("Sunset"));
 }
 
 void TestDescriptionFormat::namesAndIndexes()

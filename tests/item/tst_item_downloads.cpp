@@ -100,6 +100,7 @@ QString TestItemDownloads::localFile(const Item &item, const QString &address) c
 void TestItemDownloads::iconIsDownloadedOnceAndTrustedAfterwards()
 {
     const auto one = item();
+    Inet::instance().setRequestTimeout(10); // as a description request leaves it
     const QString path = one->getIcon();
     QCOMPARE(path, localFile(*one, one->szIconURL));
     QCOMPARE(one->szIconFile, path);
@@ -179,6 +180,13 @@ void TestItemDownloads::objectFailureIsSilent()
     QCOMPARE(one->szObjectFile, path); // left as it was
     QCOMPARE(contentOf(path), QByteArray());
     QCOMPARE(describe(m_prompt), QStringList{});
+
+    // The emptied file is no object: the next call fetches it again instead
+    // of handing out an empty file.
+    m_server->server().clearFaults();
+    QCOMPARE(one->getObject(), path);
+    QCOMPARE(requests(), 5);
+    QCOMPARE(contentOf(path), kObjectBytes);
 }
 
 void TestItemDownloads::silentServerEndsInFailure()

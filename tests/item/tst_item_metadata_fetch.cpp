@@ -66,9 +66,11 @@ void TestItemMetadataFetch::cleanup()
 
 std::unique_ptr<Item> TestItemMetadataFetch::item(const QString &pointer)
 {
+    // Made with a configuration of its own: the description request and the
+    // fields must come from the configuration that downloadMetadata is given.
     auto made = std::make_unique<Item>();
     made->Init(QStringLiteral("Historic Maps"), QString(), m_server->baseUrl() + QStringLiteral("/maps/image/a.jpg"),
-               pointer, m_meta);
+               pointer, std::make_shared<Metadata>());
     return made;
 }
 

@@ -53,6 +53,19 @@ QList<SampleFavorite> favoritesInHostOrder(const QString &root)
     return ordered;
 }
 
+// The collection names of the sample catalogue, by alias.
+QMap<QString, QString> catalogueNames(const QString &root)
+{
+    QMap<QString, QString> names;
+    const QString text = QString::fromUtf8(fileBytes(root + QStringLiteral("/catalog.txt")));
+    for (const QString &line : text.split(u'\n')) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() >= 2 && line.startsWith(u'/'))
+            names.insert(fields.at(0), fields.at(1));
+    }
+    return names;
+}
+
 // The server path of the first page of a compound object's XML.
 QString firstPageAddress(const QString &xml)
 {
@@ -79,6 +92,7 @@ private slots:
     void noServerEndsWithTheMessageAndWritesNothing();
     void unsupportedHostVersion();
     void ctrlCDuringLoadingWritesNothing();
+    void embeddedServerLeavesTheUsersSettingsAlone_data();
     void embeddedServerLeavesTheUsersSettingsAlone();
     void usageErrors_data();
     void usageErrors();
@@ -99,6 +113,7 @@ private:
     std::unique_ptr<ServerThread> m_server;
     QString m_settings;
     QString m_out;
+    QProcessEnvironment m_extraEnvironment; // set over the test's own environment
 };
 
 void TestVelloraImport::init()
@@ -107,6 +122,7 @@ void TestVelloraImport::init()
     m_server = std::make_unique<ServerThread>();
     m_settings = m_work->filePath(QStringLiteral("settings"));
     m_out = m_work->filePath(QStringLiteral("out"));
+    m_extraEnvironment.clear();
 }
 
 void TestVelloraImport::cleanup()
@@ -122,6 +138,7 @@ QProcessEnvironment TestVelloraImport::environment() const
     env.insert(QStringLiteral("HOME"), m_work->filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work->filePath(QStringLiteral("home/.config")));
     env.insert(QStringLiteral("VELLORA_SAMPLE_DATA"), ServerThread::sampleDataRoot());
+    env.insert(m_extraEnvironment);
     return env;
 }
 
@@ -156,6 +173,7 @@ void TestVelloraImport::fullImportListsEveryItemInHostOrderWithTheServersBytes()
 
     const QString root = ServerThread::sampleDataRoot();
     const QList<SampleFavorite> favorites = favoritesInHostOrder(root);
+    const QMap<QString, QString> collectionNames = catalogueNames(root);
     const QJsonObject m = manifest(m_out);
     QCOMPARE(m.value(QStringLiteral("finished")).toBool(), true);
     QCOMPARE(m.value(QStringLiteral("displayTitle")).toBool(), true);
@@ -171,7 +189,7 @@ void TestVelloraImport::fullImportListsEveryItemInHostOrderWithTheServersBytes()
         const QString file = item.value(QStringLiteral("file")).toString();
         QVERIFY2(!file.isEmpty() && !QDir::isAbsolutePath(file), qPrintable(file));
         QCOMPARE(fileBytes(m_out + u'/' + file), fileBytes(root + favorite.objectPath));
-        QVERIFY(!item.value(QStringLiteral("collection")).toString().isEmpty());
+        QCOMPARE(item.value(QStringLiteral("collection")).toString(), collectionNames.value(favorite.alias));
         QVERIFY(!item.value(QStringLiteral("title")).toString().isEmpty());
         const QJsonArray metadata = item.value(QStringLiteral("metadata")).toArray();
         QVERIFY(!metadata.isEmpty());
@@ -298,17 +316,44 @@ void TestVelloraImport::ctrlCDuringLoadingWritesNothing()
              QStringList());
 }
 
+void TestVelloraImport::embeddedServerLeavesTheUsersSettingsAlone_data()
+{
+    QTest::addColumn<bool>("temporaryFolderUsable");
+    QTest::newRow("imports into the default folder") << true;
+    // Without a private folder for the list of URLs the import must not
+    // fall back on the user's own.
+    QTest::newRow("no private settings folder can be made") << false;
+}
+
 void TestVelloraImport::embeddedServerLeavesTheUsersSettingsAlone()
 {
+    QFETCH(bool, temporaryFolderUsable);
     const QString home = m_work->filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkpath(home + QStringLiteral("/.config")));
+    if (!temporaryFolderUsable) {
+        // A file where the temporary folder should be: nothing can be made in it.
+        QFile blocker(m_work->filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        m_extraEnvironment.insert(QStringLiteral("TMPDIR"), blocker.fileName());
+    }
 
-    const Run result = run({QStringLiteral("--unattended"), QStringLiteral("--out"), m_out});
+    // The README's main command: neither a server nor an output folder.
+    const Run result = run({QStringLiteral("--unattended")});
 
-    QCOMPARE(result.exitCode, 0);
-    const QJsonObject m = manifest(m_out);
-    QVERIFY(m.value(QStringLiteral("server")).toString().startsWith(QStringLiteral("http://127.0.0.1:")));
-    QCOMPARE(m.value(QStringLiteral("items")).toArray().size(), favoritesInHostOrder(ServerThread::sampleDataRoot()).size());
+    const QStringList outputs = QDir(m_work->path()).entryList({QStringLiteral("vellora-import-*")}, QDir::Dirs);
+    if (temporaryFolderUsable) {
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(outputs.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^vellora-import-\\d{8}-\\d{6}$")).match(outputs.constFirst()).hasMatch(),
+                 qPrintable(outputs.constFirst()));
+        const QJsonObject m = manifest(m_work->filePath(outputs.constFirst()));
+        QVERIFY(m.value(QStringLiteral("server")).toString().startsWith(QStringLiteral("http://127.0.0.1:")));
+        QCOMPARE(m.value(QStringLiteral("items")).toArray().size(),
+                 favoritesInHostOrder(ServerThread::sampleDataRoot()).size());
+    } else {
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(outputs, QStringList());
+    }
     QDirIterator files(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QStringList written;
     while (files.hasNext())
