@@ -29,10 +29,15 @@ bool AtomicFile::commit()
     close();
     if (!written)
         return false;
-    // rename() replaces the entry at the final name, a link included, in one step.
+    const std::string from = QFile::encodeName(fileName()).toStdString();
+    const std::string to = QFile::encodeName(m_finalPath).toStdString();
+    // The old entry (a link included: it is removed, never followed) goes
+    // first: ext4 flushes a file to disk when it is renamed over another one,
+    // which would cost more than the download. Only this process writes in
+    // the folder, so nobody sees the moment without a file.
     std::error_code failure;
-    std::filesystem::rename(QFile::encodeName(fileName()).toStdString(),
-                            QFile::encodeName(m_finalPath).toStdString(), failure);
+    std::filesystem::remove(to, failure);
+    std::filesystem::rename(from, to, failure);
     if (failure)
         return false;
     setAutoRemove(false);

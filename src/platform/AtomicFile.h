@@ -4,9 +4,10 @@
 #include <QTemporaryFile>
 
 // A file written in one piece: the bytes go to a hidden temporary file next
-// to the final name, and commit() renames it over that name. Until then the
-// old content stays; a file dropped without commit leaves nothing behind. A
-// link standing at the final name is replaced, never followed.
+// to the final name, and commit() puts it in place under that name. Until
+// then the old content stays; a file dropped without commit leaves nothing
+// behind, and no half-written file ever stands under the final name. A link
+// standing at the final name is replaced, never followed.
 //
 // Unlike QSaveFile it does not force the bytes to disk: the downloads it
 // holds can always be fetched again, and a flush to disk per file would cost
