@@ -71,7 +71,6 @@ void SampleServer::enableTls(const QSslCertificate &certificate, const QSslKey &
     tlsConfiguration.setLocalCertificate(certificate);
     tlsConfiguration.setPrivateKey(key);
     tlsConfiguration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    sslSetup(tlsConfiguration);
     tlsEnabled = true;
 }
 

@@ -29,8 +29,6 @@ const QString kParsingFailed = QStringLiteral(
     "wizard.");
 const QString kFetchMessage = QStringLiteral("Getting information from My Favorites. . .");
 
-constexpr qint32 kTypeMismatch = 13;
-constexpr qint32 kInvalidArgument = 5;
 constexpr int kFavoritesTimeoutSeconds = 120;
 
 // 1-based position of `needle` in `text` from position `start`; 0 when absent.
@@ -47,7 +45,7 @@ qsizetype instr(qsizetype start, const QString &text, const QString &needle,
 QString mid(const QString &text, qsizetype start, qsizetype length)
 {
     if (length < 0)
-        raiseError(kInvalidArgument, QStringLiteral("Invalid procedure call or argument"));
+        raiseError(ErrorNumber::InvalidProcedureCall);
     return text.mid(start - 1, length);
 }
 
@@ -58,7 +56,7 @@ bool isPrintableAt(const QString &text, qsizetype position)
 
 [[noreturn]] void raiseMalformedHeader()
 {
-    raiseError(kTypeMismatch, QStringLiteral("The My Favorites page from the server has an invalid header."));
+    raiseError(ErrorNumber::TypeMismatch, QStringLiteral("The My Favorites page from the server has an invalid header."));
 }
 
 // A whole number of the page's header; surrounding blanks (and the carriage
@@ -135,7 +133,7 @@ bool Vellora::getFavorites()
         while (first <= data.size() && !isPrintableAt(data, first))
             ++first;
         if (data.size() - first < 0)
-            raiseError(kInvalidArgument, QStringLiteral("The My Favorites page holds no favourites after its header."));
+            raiseError(ErrorNumber::InvalidProcedureCall, QStringLiteral("The My Favorites page holds no favourites after its header."));
         const QString favorites = mid(data, first, data.size() - first);
 
         if (!parseFavorites(favorites))
@@ -177,6 +175,7 @@ bool Vellora::parseFavorites(const QString &favorites)
 {
     ProgressScreen &progress = m_screens->progress();
     try {
+        const QString space = QStringLiteral(" ");
         qsizetype pos = 1;
         while (pos < favorites.size()) {
             // The last line has no line feed and loses its last character.
@@ -185,19 +184,18 @@ bool Vellora::parseFavorites(const QString &favorites)
                 end = favorites.size();
             const QString line = mid(favorites, pos, end - pos);
 
-            const QString space = QStringLiteral(" ");
             const qsizetype space1 = instr(1, line, space);
             const qsizetype space2 = instr(space1 + 1, line, space);
             const qsizetype space3 = instr(space2 + 1, line, space);
             if (space1 == 0 || space2 == 0 || space3 == 0)
-                raiseError(kInvalidArgument, QStringLiteral("A favourite line has fewer than three fields."));
+                raiseError(ErrorNumber::InvalidProcedureCall, QStringLiteral("A favourite line has fewer than three fields."));
             const QString objectPath = mid(line, 1, space1 - 1);
             const QString iconPath = mid(line, space1 + 1, space2 - space1 - 1);
             const QString pointer = mid(line, space2 + 1, space3 - space2 - 1);
 
             const qsizetype slash = instr(2, objectPath, QStringLiteral("/"));
             if (slash == 0)
-                raiseError(kInvalidArgument, QStringLiteral("A favourite's object path has no collection alias."));
+                raiseError(ErrorNumber::InvalidProcedureCall, QStringLiteral("A favourite's object path has no collection alias."));
             const QString alias = mid(objectPath, 1, slash - 1);
 
             // The last entry of the array is always the empty one.
@@ -234,8 +232,7 @@ qint32 Vellora::addCollection(const QString &alias)
 {
     const qint32 n = lNumCollections;
     try {
-        colCollections.resize(std::size_t(n) + 2);
-        colCollections[std::size_t(n) + 1].reset();
+        colCollections.resize(std::size_t(n) + 2); // the new entry n + 1 is empty
         colCollections[std::size_t(n)] = std::make_unique<ContentCollection>();
         ContentCollection &collection = *colCollections[std::size_t(n)];
         collection.szURL = szServerURL;

@@ -95,8 +95,7 @@ private:
 UnattendedScreens::UnattendedScreens(UnattendedAnswers answers, FILE *stream, std::function<bool()> interrupted)
     : m_answers(std::move(answers))
     , m_stream(stream)
-    , m_interrupted(std::move(interrupted))
-    , m_progress(stream, m_interrupted)
+    , m_progress(stream, std::move(interrupted))
     , m_welcome(std::make_unique<Welcome>(*this))
     , m_summary(std::make_unique<Summary>(*this))
     , m_chooser(std::make_unique<Chooser>(*this))
@@ -108,7 +107,7 @@ UnattendedScreens::~UnattendedScreens() = default;
 
 bool UnattendedScreens::interrupted() const
 {
-    return m_interrupted && m_interrupted();
+    return m_progress.bCancel();
 }
 
 WelcomeScreen &UnattendedScreens::welcome()

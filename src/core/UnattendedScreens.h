@@ -49,8 +49,7 @@ private:
 
     UnattendedAnswers m_answers;
     FILE *m_stream;
-    std::function<bool()> m_interrupted;
-    TextProgressBar m_progress;
+    TextProgressBar m_progress; // its cancel flag is Ctrl-C
     std::unique_ptr<Welcome> m_welcome;
     std::unique_ptr<Summary> m_summary;
     std::unique_ptr<Chooser> m_chooser;

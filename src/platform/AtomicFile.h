@@ -18,8 +18,6 @@ public:
     explicit AtomicFile(const QString &finalPath);
     ~AtomicFile() override;
 
-    QString finalPath() const { return m_finalPath; }
-
     // Drops what was written; commit() then fails.
     void cancelWriting() { m_cancelled = true; }
     // Puts the file in place under its final name; false when anything went wrong.

@@ -10,10 +10,14 @@ NumberedError::NumberedError(qint32 number, QString description)
 QString NumberedError::standardDescription(qint32 number)
 {
     switch (number) {
+    case ErrorNumber::InvalidProcedureCall:
+        return QStringLiteral("Invalid procedure call or argument");
     case ErrorNumber::Overflow:
         return QStringLiteral("Overflow");
     case ErrorNumber::SubscriptOutOfRange:
         return QStringLiteral("Subscript out of range");
+    case ErrorNumber::TypeMismatch:
+        return QStringLiteral("Type mismatch");
     case ErrorNumber::ObjectNotSet:
         return QStringLiteral("Object variable or With block variable not set");
     case ErrorNumber::InetStillExecuting:

@@ -9,8 +9,10 @@
 // The error numbers the plug-in raises and catches. The numbers in the 35xxx
 // range belong to the HTTP component; the others are the program's own.
 namespace ErrorNumber {
+constexpr qint32 InvalidProcedureCall = 5;
 constexpr qint32 Overflow = 6;
 constexpr qint32 SubscriptOutOfRange = 9;
+constexpr qint32 TypeMismatch = 13;
 constexpr qint32 ObjectNotSet = 91;
 
 constexpr qint32 FavoritesNotRead = 1001;     // favourites not read, or loading cancelled

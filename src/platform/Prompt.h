@@ -9,7 +9,7 @@ class Prompt
 {
 public:
     enum class Buttons { Ok, YesNo };
-    enum class Icon { None, Exclamation, Information, Question, Critical };
+    enum class Icon { None, Exclamation };
     enum class Answer { Ok, Yes, No };
 
     virtual ~Prompt() = default;

@@ -62,9 +62,4 @@ void setStoreFolder(const QString &folder)
     g_folder = folder;
 }
 
-QString storeFolder()
-{
-    return g_folder;
-}
-
 } // namespace qvRegUtils

@@ -24,6 +24,5 @@ bool qvRegStrWrite(const QString &key, const QString &valueName, const QString &
 // Points the store at a folder of its own (tests, demonstrations); an empty
 // folder goes back to the user's own store.
 void setStoreFolder(const QString &folder);
-QString storeFolder();
 
 } // namespace qvRegUtils

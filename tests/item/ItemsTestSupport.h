@@ -32,14 +32,7 @@ qint32 errorNumberOf(Call &&call)
 inline QString describe(const QString &text, const QString &title, Prompt::Buttons buttons, Prompt::Icon icon)
 {
     const QString buttonText = buttons == Prompt::Buttons::Ok ? QStringLiteral("OK") : QStringLiteral("YesNo");
-    QString iconText;
-    switch (icon) {
-    case Prompt::Icon::None: iconText = QStringLiteral("none"); break;
-    case Prompt::Icon::Exclamation: iconText = QStringLiteral("exclamation"); break;
-    case Prompt::Icon::Information: iconText = QStringLiteral("information"); break;
-    case Prompt::Icon::Question: iconText = QStringLiteral("question"); break;
-    case Prompt::Icon::Critical: iconText = QStringLiteral("critical"); break;
-    }
+    const QString iconText = icon == Prompt::Icon::Exclamation ? QStringLiteral("exclamation") : QStringLiteral("none");
     return text + u'|' + title + u'|' + buttonText + u'|' + iconText;
 }
 

@@ -18,17 +18,6 @@ namespace {
 // far sooner.
 constexpr int guardMs = 30000;
 
-QByteArray headerValue(const QByteArray &head, const QByteArray &name)
-{
-    const QList<QByteArray> lines = head.split('\n');
-    for (const QByteArray &line : lines) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == name)
-            return line.mid(colon + 1).trimmed();
-    }
-    return {};
-}
-
 } // namespace
 
 Answer get(QNetworkAccessManager &manager, const QString &url,
@@ -130,7 +119,7 @@ Answer RawConnection::readAnswer()
         if (colon > 0)
             answer.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
-    const QByteArray length = headerValue(head, "content-length");
+    const QByteArray length = answer.headers.value("content-length");
     if (length.isEmpty()) {
         answer.body = buffer + readUntilClosed();
         buffer.clear();

@@ -76,18 +76,31 @@ void SampleServerProgram::printsTheUrlFirstAndServes()
 {
     QFETCH(bool, explicitRoot);
     QFETCH(int, signal);
-    const QString root = ServerThread::sampleDataRoot();
+    // --root serves a folder of its own; without it the bundled data is found
+    // even when VELLORA_SAMPLE_DATA does not point at it.
+    QTemporaryDir ownRoot;
+    QByteArray expectedCatalog = HttpProbe::fileBytes(ServerThread::sampleDataRoot(), QStringLiteral("/catalog.txt"));
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
-    if (explicitRoot)
-        arguments << QStringLiteral("--root") << root;
-
     QProcess process;
+    if (explicitRoot) {
+        expectedCatalog = ">Catalog\n/own\tOwn Collection\town\n";
+        QFile catalog(ownRoot.filePath(QStringLiteral("catalog.txt")));
+        QVERIFY(catalog.open(QIODevice::WriteOnly));
+        catalog.write(expectedCatalog);
+        catalog.close();
+        arguments << QStringLiteral("--root") << ownRoot.path();
+    } else {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("VELLORA_SAMPLE_DATA"));
+        process.setProcessEnvironment(environment);
+    }
+
     const QString url = start(process, arguments);
     QVERIFY2(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:\\d+$")).match(url).hasMatch(), qPrintable(url));
 
     const HttpProbe::Answer answer = HttpProbe::get(manager, url + QStringLiteral("/catalog.txt"));
     QCOMPARE(answer.status, 200);
-    QCOMPARE(answer.body, HttpProbe::fileBytes(root, QStringLiteral("/catalog.txt")));
+    QCOMPARE(answer.body, expectedCatalog);
     manager.clearConnectionCache();
     stop(process, signal);
 }
@@ -169,7 +182,8 @@ void SampleServerProgram::printsHelp()
     QVERIFY(process.waitForFinished(guardMs));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray help = process.readAllStandardOutput();
-    for (const char *option : {"--root", "--host", "--port", "--synthetic", "--collections", "--delay-all", "--fault"})
+    for (const char *option : {"--root", "--host", "--port", "--synthetic", "--collections", "--delay-all", "--fault",
+                               "--request-log"})
         QVERIFY2(help.contains(option), option);
 }
 

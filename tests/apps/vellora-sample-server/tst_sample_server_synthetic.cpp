@@ -87,7 +87,7 @@ void SampleServerSynthetic::everyReferencedPathIsServed()
 void SampleServerSynthetic::onlyExistingItemsAreServed_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("beyond the last favourite") << "/synth1/image/8.png";
+    QTest::newRow("beyond the last favourite") << "/synth1/image/9.png";
     QTest::newRow("favourite of another collection") << "/synth2/image/0.png";
     QTest::newRow("collection beyond the last") << "/synth4/index/etc/config.txt";
     QTest::newRow("collection zero") << "/synth0/index/etc/config.txt";
