@@ -91,6 +91,11 @@ QJsonObject ImportWriter::readItem(qint32 index)
     const QJsonValue file = copyObject(m_vellora.getObject(index));
     // getObject has raised already if the number named no item.
     const Item &item = *m_vellora.getItem(index);
+    // The displayed fields are those of the item's collection, the same for its pages.
+    QStringList fieldNames;
+    const qint32 fieldCount = m_vellora.numMetadataFields(index);
+    for (qint32 k = 0; k < fieldCount; ++k)
+        fieldNames.append(m_vellora.getMetadataFieldName(index, k));
 
     QJsonArray pages;
     for (qint32 p = 0; p < item.lPages; ++p) {
@@ -102,7 +107,7 @@ QJsonObject ImportWriter::readItem(qint32 index)
             {QStringLiteral("index"), p},
             {QStringLiteral("file"), copyObject(page->szObjectFile)},
             {QStringLiteral("title"), page->returnTitle()},
-            {QStringLiteral("metadata"), readMetadata(index, [page](qint32 k) { return page->returnMetadataDisplay(k); })},
+            {QStringLiteral("metadata"), metadataOf(fieldNames, [page](qint32 k) { return page->returnMetadataDisplay(k); })},
         });
     }
 
@@ -113,20 +118,19 @@ QJsonObject ImportWriter::readItem(qint32 index)
         {QStringLiteral("mediaType"), m_vellora.getMediaType(index)},
         {QStringLiteral("title"), m_vellora.getTitle(index)},
         {QStringLiteral("metadata"),
-         readMetadata(index, [this, index](qint32 k) { return m_vellora.getMetadata(index, k); })},
+         metadataOf(fieldNames, [this, index](qint32 k) { return m_vellora.getMetadata(index, k); })},
         {QStringLiteral("pages"), pages},
     };
 }
 
-// The displayed fields of item `index`'s collection, with the values that
-// `valueAt` gives for each displayed position.
-QJsonArray ImportWriter::readMetadata(qint32 index, const std::function<QString(qint32)> &valueAt)
+// The displayed fields with the values that `valueAt` gives for each
+// displayed position.
+QJsonArray ImportWriter::metadataOf(const QStringList &fieldNames, const std::function<QString(qint32)> &valueAt)
 {
     QJsonArray fields;
-    const qint32 count = m_vellora.numMetadataFields(index);
-    for (qint32 k = 0; k < count; ++k) {
+    for (qint32 k = 0; k < fieldNames.size(); ++k) {
         fields.append(QJsonObject{
-            {QStringLiteral("name"), m_vellora.getMetadataFieldName(index, k)},
+            {QStringLiteral("name"), fieldNames.at(k)},
             {QStringLiteral("value"), valueAt(k)},
         });
     }

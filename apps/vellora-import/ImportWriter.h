@@ -32,7 +32,7 @@ public:
 private:
     QJsonObject readItem(qint32 index);
     QJsonValue copyObject(const QString &localPath);
-    QJsonArray readMetadata(qint32 index, const std::function<QString(qint32)> &valueAt);
+    static QJsonArray metadataOf(const QStringList &fieldNames, const std::function<QString(qint32)> &valueAt);
 
     Vellora &m_vellora;
     QString m_server;

@@ -2,9 +2,12 @@
 // the plug-in's wizard, reads every imported item through the plug-in's
 // accessors and writes the result (object files and manifest.json).
 
-#include "EmbeddedServer.h"
 #include "ImportOptions.h"
 #include "ImportWriter.h"
+
+#include "FolderDataSource.h"
+#include "SampleDataRoot.h"
+#include "SampleServerThread.h"
 
 #include "core/InterruptWatcher.h"
 #include "core/UnattendedScreens.h"
@@ -13,6 +16,8 @@
 #include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -53,7 +58,7 @@ int main(int argc, char *argv[])
     // Without a server of the user's, the bundled one serves, and the list of
     // remembered URLs goes to a private folder, never the user's own: when
     // that folder cannot be made, the import does not start.
-    EmbeddedServer embedded;
+    std::optional<SampleServerThread> embedded;
     std::optional<QTemporaryDir> privateSettings;
     QString server = options.server;
     if (server.isEmpty()) {
@@ -66,12 +71,18 @@ int main(int argc, char *argv[])
             }
             options.settingsDir = privateSettings->path();
         }
-        QString error;
-        if (!embedded.start(&error)) {
-            printLine(stderr, QStringLiteral("vellora-import: ") + error);
+        const QString root = SampleDataRoot::defaultRoot();
+        if (!QFileInfo(QDir(root).filePath(QStringLiteral("favorites.txt"))).isFile()) {
+            printLine(stderr, QStringLiteral("vellora-import: the bundled sample data was not found (looked in ") + root
+                                  + QStringLiteral("); set VELLORA_SAMPLE_DATA or pass --server."));
             return kExitNotFinished;
         }
-        server = embedded.baseUrl();
+        embedded.emplace(std::make_unique<FolderDataSource>(root));
+        if (!embedded->isListening()) {
+            printLine(stderr, QStringLiteral("vellora-import: the bundled sample server could not listen on 127.0.0.1."));
+            return kExitNotFinished;
+        }
+        server = embedded->baseUrl();
     }
     if (!options.settingsDir.isEmpty())
         qvRegUtils::setStoreFolder(options.settingsDir);

@@ -1,6 +1,8 @@
 #include "SampleDataRoot.h"
 
-#include <QtGlobal>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace SampleDataRoot {
 
@@ -9,6 +11,12 @@ QString defaultRoot()
     const QString fromEnvironment = qEnvironmentVariable("VELLORA_SAMPLE_DATA");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
+    if (QCoreApplication::instance()) {
+        const QString installed
+            = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/vellora/sample"));
+        if (QFileInfo(QDir(installed).filePath(QStringLiteral("favorites.txt"))).isFile())
+            return QDir::cleanPath(installed);
+    }
     return QStringLiteral(VELLORA_SOURCE_SAMPLE_DATA);
 }
 

@@ -76,6 +76,31 @@ QString firstPageAddress(const QString &xml)
     return xml.mid(start, xml.indexOf(kind->addressEnd, start) - start);
 }
 
+// The names of the fields a collection's configuration marks for display,
+// read straight from the data folder: SEARCH in the seventh column, the
+// line not hidden by HIDE in the eighth.
+QStringList displayedFieldNames(const QString &configPath)
+{
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(fileBytes(configPath)).split(u'\n');
+    for (const QString &line : lines) {
+        const QStringList columns = line.trimmed().split(u':');
+        if (line.startsWith(u'#') || line.startsWith(u'*') || columns.size() < 9)
+            continue;
+        if (columns.at(6) == u"SEARCH" && columns.at(7) != u"HIDE")
+            names.append(columns.at(0));
+    }
+    return names;
+}
+
+QStringList namesOf(const QJsonArray &metadata)
+{
+    QStringList names;
+    for (const QJsonValue &field : metadata)
+        names.append(field.toObject().value(QStringLiteral("name")).toString());
+    return names;
+}
+
 } // namespace
 
 class TestVelloraImport : public QObject
@@ -193,6 +218,7 @@ void TestVelloraImport::fullImportListsEveryItemInHostOrderWithTheServersBytes()
         QVERIFY(!item.value(QStringLiteral("title")).toString().isEmpty());
         const QJsonArray metadata = item.value(QStringLiteral("metadata")).toArray();
         QVERIFY(!metadata.isEmpty());
+        QCOMPARE(namesOf(metadata), displayedFieldNames(root + favorite.alias + QStringLiteral("/index/etc/config.txt")));
         QCOMPARE(metadata.at(0).toObject().value(QStringLiteral("value")).toString(),
                  item.value(QStringLiteral("title")).toString());
 
