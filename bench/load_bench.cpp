@@ -284,11 +284,13 @@ int main(int argc, char *argv[])
     }
     const int favoriteCount = parser.value(favorites).toInt();
     const int collectionCount = parser.value(collections).toInt();
+    QList<int> roundTrips;
+    for (const QString &delayText : parser.value(delays).split(u','))
+        roundTrips.append(delayText.toInt());
 
     out << "Import of " << favoriteCount << " favourites in " << collectionCount
         << " collections (metadata, thumbnails, objects), against curl making the same requests.\n";
-    for (const QString &delayText : parser.value(delays).split(u',')) {
-        const int delayMs = delayText.toInt();
+    for (const int delayMs : roundTrips) {
         const auto round = runRound(parser.value(serverProgram), parser.value(importProgram), curl, favoriteCount,
                                     collectionCount, delayMs, qMax(1, parser.value(repeat).toInt()), err);
         if (!round)
@@ -318,9 +320,7 @@ int main(int argc, char *argv[])
 
     const int countedFavorites = parser.value(instructions).toInt();
     const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
-    int longest = 0;
-    for (const QString &delayText : parser.value(delays).split(u','))
-        longest = qMax(longest, delayText.toInt());
+    const int longest = *std::max_element(roundTrips.cbegin(), roundTrips.cend());
     if (countedFavorites > 0 && longest > 0 && !valgrind.isEmpty()) {
         const auto fast = countInstructions(valgrind, parser.value(serverProgram), parser.value(importProgram),
                                             countedFavorites, collectionCount, 0);

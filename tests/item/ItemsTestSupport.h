@@ -6,6 +6,8 @@
 #include "platform/Prompt.h"
 #include "platform/RecordingPrompt.h"
 
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,26 +87,6 @@ private:
     bool m_valid = false;
 };
 
-// A data folder for the sample server, written file by file by the test.
-class DataFolder
-{
-public:
-    bool isValid() const { return m_dir.isValid(); }
-    QString root() const { return m_dir.path(); }
-
-    // `path` is relative to the root and begins with "/", like a request path.
-    bool write(const QString &path, const QByteArray &bytes) const
-    {
-        const QString file = m_dir.path() + path;
-        if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-            return false;
-        QFile out(file);
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-    }
-    bool write(const QString &path, const QString &text) const { return write(path, text.toUtf8()); }
-
-private:
-    QTemporaryDir m_dir;
-};
+using TestFiles::DataFolder;
 
 } // namespace ItemsTest

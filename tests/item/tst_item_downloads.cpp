@@ -8,6 +8,7 @@
 #include "platform/WorkingFolder.h"
 #include "ItemsTestSupport.h"
 #include "ServerThread.h"
+#include "TestFiles.h"
 
 #include <QTest>
 
@@ -19,12 +20,6 @@ const QString kIconPath = QStringLiteral("/c/thumbs/1.png");
 const QString kObjectPath = QStringLiteral("/c/image/1.jpg");
 const QByteArray kIconBytes = QByteArray("\x89PNG\r\n\x1a\n icon bytes", 20);
 const QByteArray kObjectBytes = QByteArray(200000, 'o');
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
@@ -105,7 +100,7 @@ void TestItemDownloads::iconIsDownloadedOnceAndTrustedAfterwards()
     QCOMPARE(path, localFile(*one, one->szIconURL));
     QCOMPARE(one->szIconFile, path);
     QVERIFY(path.startsWith(one->workingDir + u'/'));
-    QCOMPARE(contentOf(path), kIconBytes);
+    QCOMPARE(TestFiles::fileBytes(path), kIconBytes);
     QCOMPARE(Inet::instance().requestTimeout(), 60);
 
     QVERIFY(QFile::remove(path));
@@ -119,13 +114,13 @@ void TestItemDownloads::objectIsFetchedAgainWhenItsFileIsGone()
     const auto one = item();
     const QString path = one->getObject();
     QCOMPARE(one->szObjectFile, path);
-    QCOMPARE(contentOf(path), kObjectBytes);
+    QCOMPARE(TestFiles::fileBytes(path), kObjectBytes);
     QCOMPARE(one->getObject(), path);
     QCOMPARE(requests(), 1);
 
     QVERIFY(QFile::remove(path));
     QCOMPARE(one->getObject(), path);
-    QCOMPARE(contentOf(path), kObjectBytes);
+    QCOMPARE(TestFiles::fileBytes(path), kObjectBytes);
     QCOMPARE(requests(), 2);
 }
 
@@ -149,12 +144,12 @@ void TestItemDownloads::iconFailsAfterFourAttempts()
     QCOMPARE(describe(m_prompt), QStringList{failure(QStringLiteral("Error downloading Icon"))});
     QVERIFY(one->szIconFile.isEmpty());
     // An empty file stays: never an error page, never half an answer.
-    QCOMPARE(contentOf(localFile(*one, one->szIconURL)), QByteArray());
+    QCOMPARE(TestFiles::fileBytes(localFile(*one, one->szIconURL)), QByteArray());
 
     // Nothing recorded, so the next call tries again.
     m_server->server().clearFaults();
     QCOMPARE(one->getIcon(), localFile(*one, one->szIconURL));
-    QCOMPARE(contentOf(one->szIconFile), kIconBytes);
+    QCOMPARE(TestFiles::fileBytes(one->szIconFile), kIconBytes);
     QCOMPARE(requests(), 5);
 }
 
@@ -162,7 +157,7 @@ void TestItemDownloads::lastOfFourAttemptsSucceeds()
 {
     m_server->server().setFault(kIconPath, Fault::emptyBody().times(3));
     const auto one = item();
-    QCOMPARE(contentOf(one->getIcon()), kIconBytes);
+    QCOMPARE(TestFiles::fileBytes(one->getIcon()), kIconBytes);
     QCOMPARE(requests(), 4);
     QCOMPARE(describe(m_prompt), QStringList{});
 }
@@ -178,7 +173,7 @@ void TestItemDownloads::objectFailureIsSilent()
     QCOMPARE(one->getObject(), QString());
     QCOMPARE(requests(), 4);
     QCOMPARE(one->szObjectFile, path); // left as it was
-    QCOMPARE(contentOf(path), QByteArray());
+    QCOMPARE(TestFiles::fileBytes(path), QByteArray());
     QCOMPARE(describe(m_prompt), QStringList{});
 
     // The emptied file is no object: the next call fetches it again instead
@@ -186,7 +181,7 @@ void TestItemDownloads::objectFailureIsSilent()
     m_server->server().clearFaults();
     QCOMPARE(one->getObject(), path);
     QCOMPARE(requests(), 5);
-    QCOMPARE(contentOf(path), kObjectBytes);
+    QCOMPARE(TestFiles::fileBytes(path), kObjectBytes);
 }
 
 void TestItemDownloads::silentServerEndsInFailure()
@@ -201,7 +196,7 @@ void TestItemDownloads::silentServerEndsInFailure()
     QCOMPARE(one->getIcon(), QString());
     QCOMPARE(Inet::instance().requestCount() - before, quint64(4));
     QCOMPARE(describe(m_prompt), QStringList{failure(QStringLiteral("Error downloading Icon"))});
-    QCOMPARE(contentOf(localFile(*one, one->szIconURL)), QByteArray());
+    QCOMPARE(TestFiles::fileBytes(localFile(*one, one->szIconURL)), QByteArray());
 }
 
 void TestItemDownloads::sameLastSegmentKeptApart()
@@ -211,8 +206,8 @@ void TestItemDownloads::sameLastSegmentKeptApart()
     const QString firstPath = first->getIcon();
     const QString secondPath = second->getIcon();
     QVERIFY(firstPath != secondPath);
-    QCOMPARE(contentOf(firstPath), QByteArray("first x"));
-    QCOMPARE(contentOf(secondPath), QByteArray("second x"));
+    QCOMPARE(TestFiles::fileBytes(firstPath), QByteArray("first x"));
+    QCOMPARE(TestFiles::fileBytes(secondPath), QByteArray("second x"));
 }
 
 void TestItemDownloads::collectionNameCannotLeaveTheFolder()
@@ -221,7 +216,7 @@ void TestItemDownloads::collectionNameCannotLeaveTheFolder()
     const QString path = one->getIcon();
     QVERIFY(!path.isEmpty());
     QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(one->workingDir).absoluteFilePath());
-    QCOMPARE(contentOf(path), kIconBytes);
+    QCOMPARE(TestFiles::fileBytes(path), kIconBytes);
 }
 
 QTEST_GUILESS_MAIN(TestItemDownloads)

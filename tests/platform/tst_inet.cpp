@@ -2,10 +2,10 @@
 #include "platform/NumberedError.h"
 
 #include "ServerThread.h"
+#include "TestFiles.h"
 #include "TestTls.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTest>
@@ -15,10 +15,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray sampleFile(const QString &path)
+QByteArray sampleBytes(const QString &path)
 {
-    QFile file(ServerThread::sampleDataRoot() + path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return TestFiles::fileBytes(ServerThread::sampleDataRoot() + path);
 }
 
 // Runs `fetch` and returns the number of the error it raised (0: none).
@@ -78,18 +77,18 @@ void TestInet::textAndBytes()
 {
     int status = 0;
     const QString catalog = m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt"), &status);
-    QCOMPARE(catalog, QString::fromUtf8(sampleFile(QStringLiteral("/catalog.txt"))));
+    QCOMPARE(catalog, QString::fromUtf8(sampleBytes(QStringLiteral("/catalog.txt"))));
     QCOMPARE(status, 200);
 
     const QString description = m_inet->openUrl(
         m_server->baseUrl() + QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101"));
-    QCOMPARE(description, QString::fromUtf8(sampleFile(QStringLiteral("/maps/desc/101.xml"))));
+    QCOMPARE(description, QString::fromUtf8(sampleBytes(QStringLiteral("/maps/desc/101.xml"))));
     QVERIFY(description.contains(QString::fromUtf8("Zürich")));
 
     QBuffer image;
     image.open(QIODevice::WriteOnly);
     const qint64 written = m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/maps/image/zurich-1850.jpg"), image);
-    const QByteArray expected = sampleFile(QStringLiteral("/maps/image/zurich-1850.jpg"));
+    const QByteArray expected = sampleBytes(QStringLiteral("/maps/image/zurich-1850.jpg"));
     QVERIFY(!expected.isEmpty());
     QCOMPARE(written, qint64(expected.size()));
     QCOMPARE(image.data(), expected);
@@ -194,7 +193,7 @@ void TestInet::cancelEndsTheWaitingFetch()
     });
     QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }),
              ErrorNumber::InetCancelled);
-    QCOMPARE(retried, QString::fromUtf8(sampleFile(QStringLiteral("/favorites.txt"))));
+    QCOMPARE(retried, QString::fromUtf8(sampleBytes(QStringLiteral("/favorites.txt"))));
     m_inet->cancel(); // nothing under way: no effect
     QVERIFY(!m_inet->stillExecuting());
 }
@@ -203,7 +202,7 @@ void TestInet::redirectIsFollowed()
 {
     m_server->server().setFault(QStringLiteral("/moved/catalog.txt"), Fault::redirect(QStringLiteral("/catalog.txt")));
     QCOMPARE(m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/moved/catalog.txt")),
-             QString::fromUtf8(sampleFile(QStringLiteral("/catalog.txt"))));
+             QString::fromUtf8(sampleBytes(QStringLiteral("/catalog.txt"))));
 }
 
 void TestInet::requestsShareOneConnection()
@@ -230,7 +229,7 @@ void TestInet::httpsAddressIsFetched()
     Inet inet;
     const QString catalog = inet.openUrl(secure.baseUrl() + QStringLiteral("/catalog.txt"));
     QSslConfiguration::setDefaultConfiguration(original);
-    QCOMPARE(catalog, QString::fromUtf8(sampleFile(QStringLiteral("/catalog.txt"))));
+    QCOMPARE(catalog, QString::fromUtf8(sampleBytes(QStringLiteral("/catalog.txt"))));
 }
 
 void TestInet::untrustedCertificateIsRefused()

@@ -1,8 +1,8 @@
 // The progress dialog: its texts, its Cancel, and how the loader sees it
 // while the network is slow.
 
-#include "../core/CollectionsFolder.h"
-#include "../core/ScriptedScreens.h"
+#include "CollectionsFolder.h"
+#include "ScriptedScreens.h"
 #include "ServerThread.h"
 
 #include "core/Vellora.h"

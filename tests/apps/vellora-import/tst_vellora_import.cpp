@@ -1,6 +1,7 @@
 // vellora-import run as a program, unattended, against the sample server.
 
 #include "ServerThread.h"
+#include "TestFiles.h"
 
 #include "item/CompoundKind.h"
 #include "platform/SettingsStore.h"
@@ -24,19 +25,13 @@ struct SampleFavorite
     QString alias;
 };
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing " + path.toUtf8() + '>');
-}
-
 // The sample user's favourites in the order the host numbers them: grouped
 // by collection alias in order of first appearance, line order inside.
 QList<SampleFavorite> favoritesInHostOrder(const QString &root)
 {
     QStringList aliases;
     QMap<QString, QList<SampleFavorite>> byAlias;
-    const QString text = QString::fromUtf8(fileBytes(root + QStringLiteral("/favorites.txt")));
+    const QString text = QString::fromUtf8(TestFiles::fileBytes(root + QStringLiteral("/favorites.txt")));
     for (const QString &raw : text.split(u'\n')) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
@@ -57,7 +52,7 @@ QList<SampleFavorite> favoritesInHostOrder(const QString &root)
 QMap<QString, QString> catalogueNames(const QString &root)
 {
     QMap<QString, QString> names;
-    const QString text = QString::fromUtf8(fileBytes(root + QStringLiteral("/catalog.txt")));
+    const QString text = QString::fromUtf8(TestFiles::fileBytes(root + QStringLiteral("/catalog.txt")));
     for (const QString &line : text.split(u'\n')) {
         const QStringList fields = line.split(u'\t');
         if (fields.size() >= 2 && line.startsWith(u'/'))
@@ -82,7 +77,7 @@ QString firstPageAddress(const QString &xml)
 QStringList displayedFieldNames(const QString &configPath)
 {
     QStringList names;
-    const QStringList lines = QString::fromUtf8(fileBytes(configPath)).split(u'\n');
+    const QStringList lines = QString::fromUtf8(TestFiles::fileBytes(configPath)).split(u'\n');
     for (const QString &line : lines) {
         const QStringList columns = line.trimmed().split(u':');
         if (line.startsWith(u'#') || line.startsWith(u'*') || columns.size() < 9)
@@ -184,7 +179,7 @@ TestVelloraImport::Run TestVelloraImport::run(const QStringList &arguments)
 
 QJsonObject TestVelloraImport::manifest(const QString &dir) const
 {
-    return QJsonDocument::fromJson(fileBytes(dir + QStringLiteral("/manifest.json"))).object();
+    return QJsonDocument::fromJson(TestFiles::fileBytes(dir + QStringLiteral("/manifest.json"))).object();
 }
 
 void TestVelloraImport::fullImportListsEveryItemInHostOrderWithTheServersBytes()
@@ -213,7 +208,7 @@ void TestVelloraImport::fullImportListsEveryItemInHostOrderWithTheServersBytes()
         QCOMPARE(item.value(QStringLiteral("index")).toInt(), int(i + 1));
         const QString file = item.value(QStringLiteral("file")).toString();
         QVERIFY2(!file.isEmpty() && !QDir::isAbsolutePath(file), qPrintable(file));
-        QCOMPARE(fileBytes(m_out + u'/' + file), fileBytes(root + favorite.objectPath));
+        QCOMPARE(TestFiles::fileBytes(m_out + u'/' + file), TestFiles::fileBytes(root + favorite.objectPath));
         QCOMPARE(item.value(QStringLiteral("collection")).toString(), collectionNames.value(favorite.alias));
         QVERIFY(!item.value(QStringLiteral("title")).toString().isEmpty());
         const QJsonArray metadata = item.value(QStringLiteral("metadata")).toArray();
@@ -235,9 +230,9 @@ void TestVelloraImport::fullImportListsEveryItemInHostOrderWithTheServersBytes()
         QCOMPARE(page.value(QStringLiteral("index")).toInt(), 0);
         QCOMPARE(page.value(QStringLiteral("title")).toString(), item.value(QStringLiteral("title")).toString());
         QCOMPARE(page.value(QStringLiteral("metadata")).toArray(), metadata);
-        const QString address = firstPageAddress(QString::fromUtf8(fileBytes(root + favorite.objectPath)));
+        const QString address = firstPageAddress(QString::fromUtf8(TestFiles::fileBytes(root + favorite.objectPath)));
         QVERIFY(!address.isEmpty());
-        QCOMPARE(fileBytes(m_out + u'/' + page.value(QStringLiteral("file")).toString()), fileBytes(root + address));
+        QCOMPARE(TestFiles::fileBytes(m_out + u'/' + page.value(QStringLiteral("file")).toString()), TestFiles::fileBytes(root + address));
     }
     QVERIFY(compounds > 0);
 

@@ -44,14 +44,6 @@ Answer get(QNetworkAccessManager &manager, const QString &url,
     return answer;
 }
 
-QByteArray fileBytes(const QString &root, const QString &path)
-{
-    QFile file(root + path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 RawConnection::RawConnection(quint16 port)
     : socket(new QTcpSocket)
 {

@@ -30,7 +30,7 @@ Answer get(QNetworkAccessManager &manager, const QString &url,
            const std::function<void(QNetworkRequest &)> &prepare = {});
 
 // Reads a file of a data folder, e.g. fileBytes(root, "/catalog.txt").
-QByteArray fileBytes(const QString &root, const QString &path);
+
 
 // One raw HTTP/1.1 connection, for requests that a URL class would rewrite.
 class RawConnection

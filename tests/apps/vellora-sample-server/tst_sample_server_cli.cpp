@@ -2,6 +2,7 @@
 // clean stop on SIGTERM and SIGINT.
 
 #include "HttpProbe.h"
+#include "TestFiles.h"
 #include "ServerThread.h"
 
 #include <QFile>
@@ -79,7 +80,7 @@ void SampleServerProgram::printsTheUrlFirstAndServes()
     // --root serves a folder of its own; without it the bundled data is found
     // even when VELLORA_SAMPLE_DATA does not point at it.
     QTemporaryDir ownRoot;
-    QByteArray expectedCatalog = HttpProbe::fileBytes(ServerThread::sampleDataRoot(), QStringLiteral("/catalog.txt"));
+    QByteArray expectedCatalog = TestFiles::fileBytes(ServerThread::sampleDataRoot() + QStringLiteral("/catalog.txt"));
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
     QProcess process;
     if (explicitRoot) {

@@ -1,6 +1,7 @@
 // The sample server's endpoints against data/sample, over the real HTTP stack.
 
 #include "HttpProbe.h"
+#include "TestFiles.h"
 #include "ServerThread.h"
 #include "TestTls.h"
 
@@ -80,7 +81,7 @@ void SampleServerEndpoints::servesDataFilesByteForByte()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, contentType);
-    const QByteArray expected = HttpProbe::fileBytes(root, path);
+    const QByteArray expected = TestFiles::fileBytes(root + path);
     QVERIFY(!expected.isEmpty());
 
     const Answer answer = HttpProbe::get(manager, server->baseUrl() + path);
@@ -98,7 +99,7 @@ void SampleServerEndpoints::favoritesPageListsEveryFavourite()
     QCOMPARE(answer.headers.value("content-type"), QByteArray("text/html; charset=utf-8"));
 
     QStringList expectedLines;
-    const QStringList listed = QString::fromUtf8(HttpProbe::fileBytes(root, QStringLiteral("/favorites.txt")))
+    const QStringList listed = QString::fromUtf8(TestFiles::fileBytes(root + QStringLiteral("/favorites.txt")))
                                    .split(QLatin1Char('\n'));
     for (const QString &line : listed) {
         if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
@@ -140,7 +141,7 @@ void SampleServerEndpoints::descriptionIsTheRecordFile()
     const Answer answer = HttpProbe::get(manager, url);
     QCOMPARE(answer.status, 200);
     QCOMPARE(answer.headers.value("content-type"), QByteArray("text/xml; charset=utf-8"));
-    QCOMPARE(answer.body, HttpProbe::fileBytes(root, alias + QStringLiteral("/desc/") + pointer + QStringLiteral(".xml")));
+    QCOMPARE(answer.body, TestFiles::fileBytes(root + alias + QStringLiteral("/desc/") + pointer + QStringLiteral(".xml")));
     QVERIFY2(QString::fromUtf8(answer.body).contains(expectedTitle), answer.body.constData());
 }
 
@@ -251,9 +252,9 @@ void SampleServerEndpoints::repeatedSlashesReachTheSamePage()
         QCOMPARE(raw.body, page);
     }
     connection.sendGet("//catalog.txt");
-    QCOMPARE(connection.readAnswer().body, HttpProbe::fileBytes(root, QStringLiteral("/catalog.txt")));
+    QCOMPARE(connection.readAnswer().body, TestFiles::fileBytes(root + QStringLiteral("/catalog.txt")));
     connection.sendGet("//cgi-bin//desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101");
-    QCOMPARE(connection.readAnswer().body, HttpProbe::fileBytes(root, QStringLiteral("/maps/desc/101.xml")));
+    QCOMPARE(connection.readAnswer().body, TestFiles::fileBytes(root + QStringLiteral("/maps/desc/101.xml")));
 }
 
 void SampleServerEndpoints::requestLogKeepsTargetsAsReceived()
@@ -288,7 +289,7 @@ void SampleServerEndpoints::keepsOneConnectionAlive()
                                QStringLiteral("/nothing.txt")};
     for (const QString &path : paths) {
         const Answer answer = HttpProbe::get(manager, server->baseUrl() + path);
-        QVERIFY(answer.status == 200 || answer.status == 404);
+        QCOMPARE(answer.status, path == u"/nothing.txt" ? 404 : 200);
         QCOMPARE(answer.headers.value("connection"), QByteArray("keep-alive"));
     }
     QCOMPARE(server->server().connectionCount(), qint64(1));
@@ -327,9 +328,9 @@ void SampleServerEndpoints::servesHttpsWithTheTestCertificate()
     trusting.sendGet("//catalog.txt");
     const Answer answer = trusting.readAnswer();
     QCOMPARE(answer.status, 200);
-    QCOMPARE(answer.body, HttpProbe::fileBytes(root, QStringLiteral("/catalog.txt")));
+    QCOMPARE(answer.body, TestFiles::fileBytes(root + QStringLiteral("/catalog.txt")));
     trusting.sendGet("/maps/image/zurich-1850.jpg");
-    QCOMPARE(trusting.readAnswer().body, HttpProbe::fileBytes(root, QStringLiteral("/maps/image/zurich-1850.jpg")));
+    QCOMPARE(trusting.readAnswer().body, TestFiles::fileBytes(root + QStringLiteral("/maps/image/zurich-1850.jpg")));
     QCOMPARE(secure.server().requestLog(),
              QStringList({QStringLiteral("//catalog.txt"), QStringLiteral("/maps/image/zurich-1850.jpg")}));
 

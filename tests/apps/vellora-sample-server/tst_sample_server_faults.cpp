@@ -2,6 +2,7 @@
 // limited counts, and the round-trip delay.
 
 #include "HttpProbe.h"
+#include "TestFiles.h"
 #include "ServerThread.h"
 
 #include <QElapsedTimer>
@@ -54,7 +55,7 @@ private:
 void SampleServerFaults::initTestCase()
 {
     root = ServerThread::sampleDataRoot();
-    catalog = HttpProbe::fileBytes(root, catalogPath);
+    catalog = TestFiles::fileBytes(root + catalogPath);
     QVERIFY(!catalog.isEmpty());
 }
 
@@ -171,7 +172,7 @@ void SampleServerFaults::redirectLeadsToTheLocation()
 void SampleServerFaults::closeMidBodyCutsTheAnswer()
 {
     const QString imagePath = QStringLiteral("/maps/image/zurich-1850.jpg");
-    const QByteArray image = HttpProbe::fileBytes(root, imagePath);
+    const QByteArray image = TestFiles::fileBytes(root + imagePath);
     server->server().setFault(imagePath, Fault::closeMidBody());
 
     HttpProbe::RawConnection connection(server->server().port());
@@ -249,7 +250,7 @@ void SampleServerFaults::roundTripDelayHoldsEveryAnswer()
         clock.start();
         const Answer answer = fetch(path);
         QVERIFY(clock.elapsed() >= delayMs);
-        QVERIFY(answer.status == 200 || answer.status == 404);
+        QCOMPARE(answer.status, path == catalogPath ? 200 : 404);
     }
     server->server().setRoundTripDelay(0);
     QCOMPARE(fetch(catalogPath).body, catalog);

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDir>
-#include <QFile>
-#include <QMap>
+#include "TestFiles.h"
+
 #include <QStringList>
-#include <QTemporaryDir>
 
 // A small data folder for the sample server: a catalogue with the
 // collections /a (Alpha), /b (Beta) and /c (Gamma), a field configuration
@@ -42,7 +40,7 @@ public:
         setFavorites({});
     }
 
-    QString root() const { return m_dir.path(); }
+    QString root() const { return m_data.root(); }
 
     // The favourite line of record `record` of collection `alias` ("a", "b", "c").
     static QString line(const QString &alias, int record)
@@ -54,15 +52,8 @@ public:
 
     void setFavorites(const QStringList &lines) { write(QStringLiteral("favorites.txt"), lines.join(u'\n').toUtf8() + '\n'); }
 
-    void write(const QString &relativePath, const QByteArray &content)
-    {
-        const QString path = QDir(m_dir.path()).filePath(relativePath);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(content);
-    }
+    void write(const QString &relativePath, const QByteArray &content) { m_data.write(u'/' + relativePath, content); }
 
 private:
-    QTemporaryDir m_dir;
+    TestFiles::DataFolder m_data;
 };
