@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, then configures and builds everything in build/.
+# Installs what is missing, then configures and builds everything.
+#   VELLORA_BUILD_DIR  the build folder (default: build)
+#   VELLORA_SANITIZE   ON: AddressSanitizer and UndefinedBehaviorSanitizer
+#   VELLORA_WERROR     ON: compiler warnings are errors
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 build_dir=${VELLORA_BUILD_DIR:-build}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+options=(
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  "-DVELLORA_SANITIZE=${VELLORA_SANITIZE:-OFF}"
+  "-DVELLORA_WERROR=${VELLORA_WERROR:-OFF}"
+)
+# A folder configured before keeps its generator (CMake refuses another one);
+# a new one uses Ninja.
+if [ -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$build_dir" "${options[@]}" >/dev/null
+else
+  cmake -S . -B "$build_dir" -G Ninja "${options[@]}" >/dev/null
 fi
-cmake --build "$build_dir" --parallel
+cmake --build "$build_dir" --parallel "$(nproc)"

@@ -90,7 +90,8 @@ QJsonObject ImportWriter::readItem(qint32 index)
 {
     const QJsonValue file = copyObject(m_vellora.getObject(index));
     // getObject has raised already if the number named no item.
-    const Item &item = *m_vellora.getItem(index);
+    const std::shared_ptr<Item> held = m_vellora.getItem(index);
+    const Item &item = *held;
     // The displayed fields are those of the item's collection, the same for its pages.
     QStringList fieldNames;
     const qint32 fieldCount = m_vellora.numMetadataFields(index);
@@ -99,7 +100,7 @@ QJsonObject ImportWriter::readItem(qint32 index)
 
     QJsonArray pages;
     for (qint32 p = 0; p < item.lPages; ++p) {
-        Item *page = item.returnLeaf(p);
+        const std::shared_ptr<Item> page = item.returnLeaf(p);
         if (!page || !page->bDisplay)
             continue;
         page->getObject();

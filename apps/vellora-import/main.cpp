@@ -5,13 +5,17 @@
 #include "ImportOptions.h"
 #include "ImportWriter.h"
 
+#include "InterruptWatcher.h"
+#include "UnattendedScreens.h"
+
+#ifdef VELLORA_BUNDLED_SERVER
 #include "FolderDataSource.h"
 #include "SampleDataRoot.h"
 #include "SampleServerThread.h"
+#endif
 
-#include "core/InterruptWatcher.h"
-#include "core/UnattendedScreens.h"
 #include "core/Vellora.h"
+#include "core/VelloraSeams.h"
 #include "platform/Prompt.h"
 #include "platform/SettingsStore.h"
 
@@ -58,10 +62,16 @@ int main(int argc, char *argv[])
     // Without a server of the user's, the bundled one serves, and the list of
     // remembered URLs goes to a private folder, never the user's own: when
     // that folder cannot be made, the import does not start.
+#ifdef VELLORA_BUNDLED_SERVER
     std::optional<SampleServerThread> embedded;
+#endif
     std::optional<QTemporaryDir> privateSettings;
     QString server = options.server;
     if (server.isEmpty()) {
+#ifndef VELLORA_BUNDLED_SERVER
+        printLine(stderr, QStringLiteral("vellora-import: this build has no bundled sample server; pass --server."));
+        return kExitUsage;
+#else
         if (options.settingsDir.isEmpty()) {
             privateSettings.emplace();
             if (!privateSettings->isValid()) {
@@ -83,13 +93,15 @@ int main(int argc, char *argv[])
             return kExitNotFinished;
         }
         server = embedded->baseUrl();
+#endif
     }
     if (!options.settingsDir.isEmpty())
         qvRegUtils::setStoreFolder(options.settingsDir);
 
     UnattendedScreens screens({server, options.title, options.metadata}, stderr, interrupted);
     ScopedPrompt prompt(screens.prompt());
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     if (!vellora.startWizard(options.hostVersion)) {
         printLine(stderr, QStringLiteral("vellora-import: the import did not finish; nothing was written."));

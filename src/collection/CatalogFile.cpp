@@ -3,8 +3,8 @@
 
 #include "collection/ContentCollection.h"
 
-#include "core/GeneralFunctions.h"
-#include "platform/NumberedError.h"
+#include "platform/GeneralFunctions.h"
+#include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 
 namespace {

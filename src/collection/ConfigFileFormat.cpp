@@ -1,6 +1,6 @@
 #include "collection/ConfigFileFormat.h"
 
-#include "core/GeneralFunctions.h"
+#include "platform/GeneralFunctions.h"
 #include "platform/NumberedError.h"
 
 #include <array>

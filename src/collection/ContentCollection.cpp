@@ -3,7 +3,7 @@
 #include "collection/Metadata.h"
 #include "item/Item.h"
 #include "platform/Inet.h"
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 
 ContentCollection::ContentCollection()
@@ -52,23 +52,23 @@ qint32 ContentCollection::numItemsDis() const
     return count;
 }
 
-Item *ContentCollection::retrieveDisItem(qint32 iIndex) const
+std::shared_ptr<Item> ContentCollection::retrieveDisItem(qint32 iIndex) const
 {
     qint32 count = 0;
     for (qint32 i = 1; i <= numItems(); ++i) {
-        Item *item = items[std::size_t(i)].get();
+        const std::shared_ptr<Item> &item = items[std::size_t(i)];
         if (item->bDisplay && ++count == iIndex)
             return item;
     }
     return nullptr;
 }
 
-Item *ContentCollection::retrieveItem(qint32 iIndex) const
+std::shared_ptr<Item> ContentCollection::retrieveItem(qint32 iIndex) const
 {
     // Slots 0 and n + 1 exist and are empty; anything beyond has no slot.
     if (iIndex < 0 || std::size_t(iIndex) >= items.size())
         raiseSubscriptOutOfRange();
-    return items[std::size_t(iIndex)].get();
+    return items[std::size_t(iIndex)];
 }
 
 bool ContentCollection::retrieveMetadataFields()
@@ -89,7 +89,7 @@ bool ContentCollection::addItem(const QString &szObject, const QString &szIcon, 
     items.emplace_back();
 
     bool result = true;
-    items[slot] = std::make_unique<Item>();
+    items[slot] = std::make_shared<Item>();
     Item &item = *items[slot];
     if (!item.Init(szCollectionName, szIcon, szObject, szMetadata, meta))
         result = false;

@@ -29,8 +29,8 @@ public:
     bool Initialize(Inet &inetTemp);
     qint32 numItems() const;
     qint32 numItemsDis() const;
-    Item *retrieveDisItem(qint32 iIndex) const;
-    Item *retrieveItem(qint32 iIndex) const;
+    std::shared_ptr<Item> retrieveDisItem(qint32 iIndex) const;
+    std::shared_ptr<Item> retrieveItem(qint32 iIndex) const;
     bool retrieveMetadataFields();
     bool addItem(const QString &szObject, const QString &szIcon, const QString &szMetadata);
 
@@ -43,6 +43,7 @@ private:
     // that cannot be read.
     [[noreturn]] static void raiseCatalogUnusable();
 
-    std::vector<std::unique_ptr<Item>> items; // slot 0 and the last slot stay empty
+    // Shared: a host may keep an item after the collection has gone.
+    std::vector<std::shared_ptr<Item>> items; // slot 0 and the last slot stay empty
     Inet *inet = nullptr;
 };

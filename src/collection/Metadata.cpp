@@ -2,7 +2,7 @@
 
 #include "collection/ConfigFileFormat.h"
 #include "platform/Inet.h"
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 
 #include <utility>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/VelloraExport.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -26,7 +28,7 @@ struct ConfigField
 // HomeInURL + Rootdir + "/index/etc/config.txt". Fields count from 0; after
 // a successful load the list holds countFields fields and one empty spare
 // slot at index countFields.
-class Metadata
+class VELLORA_API Metadata
 {
 public:
     QString HomeInURL;
@@ -41,11 +43,10 @@ public:
     void setDisplay(qint32 index, bool bTemp);
     qint32 numDisplay() const;
 
-    // The loader, reachable for tests of the file format; the program calls
-    // it only through getConfigFile.
-    bool parseConfigFile(const QString &text);
-
 private:
+    friend struct MetadataInternals;
+
+    bool parseConfigFile(const QString &text);
     const ConfigField &fieldAt(qint32 index) const;
     ConfigField &fieldAt(qint32 index);
 

@@ -5,13 +5,13 @@
 // model so that the cut-off rules (the dropped last characters) read as
 // they are meant.
 
-#include "core/Vellora.h"
+#include "core/WizardCourse.h"
 
 #include "collection/ContentCollection.h"
-#include "core/GeneralFunctions.h"
+#include "platform/GeneralFunctions.h"
 #include "core/Screens.h"
 #include "platform/Inet.h"
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 
 namespace {
@@ -80,9 +80,10 @@ bool meansServerNotFound(qint32 number)
 
 } // namespace
 
-bool Vellora::getFavorites()
+bool WizardCourse::getFavorites()
 {
-    startFromEmptyCollections();
+    colCollections.clear();
+    colCollections.resize(2);
     ProgressScreen &progress = m_screens->progress();
     try {
         progress.setupProgress(kFetchMessage, 1);
@@ -157,7 +158,7 @@ bool Vellora::getFavorites()
     return false;
 }
 
-QString Vellora::extractData(const QString &page) const
+QString WizardCourse::extractData(const QString &page) const
 {
     // Without a start marker the search goes on from position 20, as if the
     // marker stood at position 0.
@@ -171,7 +172,7 @@ QString Vellora::extractData(const QString &page) const
     return mid(page, p, end - p);
 }
 
-bool Vellora::parseFavorites(const QString &favorites)
+bool WizardCourse::parseFavorites(const QString &favorites)
 {
     ProgressScreen &progress = m_screens->progress();
     try {
@@ -216,7 +217,8 @@ bool Vellora::parseFavorites(const QString &favorites)
 
             pos = end + 1;
             progress.addOne();
-            if (progress.bCancel())
+            // The plug-in object deleted meanwhile stops the loading like Cancel.
+            if (progress.bCancel() || m_abandoned)
                 return false; // no message; the caller unloads the display
         }
         progress.unload();
@@ -228,12 +230,12 @@ bool Vellora::parseFavorites(const QString &favorites)
     }
 }
 
-qint32 Vellora::addCollection(const QString &alias)
+qint32 WizardCourse::addCollection(const QString &alias)
 {
     const qint32 n = lNumCollections;
     try {
         colCollections.resize(std::size_t(n) + 2); // the new entry n + 1 is empty
-        colCollections[std::size_t(n)] = std::make_unique<ContentCollection>();
+        colCollections[std::size_t(n)] = std::make_shared<ContentCollection>();
         ContentCollection &collection = *colCollections[std::size_t(n)];
         collection.szURL = szServerURL;
         collection.szRootdir = alias;

@@ -79,6 +79,3 @@ public:
     // page chooser, progress display, going on past a form that fails.
     virtual void unloadForms() = 0;
 };
-
-// The Qt forms; what a Vellora object uses unless it is given other screens.
-std::unique_ptr<Screens> makeDefaultScreens();

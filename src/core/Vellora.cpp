@@ -1,9 +1,10 @@
 #include "core/Vellora.h"
 
-#include "collection/ContentCollection.h"
-#include "core/GeneralFunctions.h"
+#include "core/DefaultScreens.h"
 #include "core/Screens.h"
-#include "platform/NumberedError.h"
+#include "core/VelloraSeams.h"
+#include "core/WizardCourse.h"
+#include "platform/GeneralFunctions.h"
 #include "platform/Prompt.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 const QString kVersionMessage = QStringLiteral("The Slidewright only support Powerpoint 2000, XP and 2003.");
 
 // The host never receives an error from an entry point: whatever escapes
-// the course (even from a message box) ends it with False.
+// (even from a message box) ends it with False.
 template<typename Course>
 bool runGuarded(Course &&course)
 {
@@ -24,42 +25,50 @@ bool runGuarded(Course &&course)
 
 } // namespace
 
+void VelloraSeams::attachScreens(Vellora &vellora, Screens &screens)
+{
+    // Shares no ownership: the caller keeps the pages alive.
+    vellora.m_screens = std::shared_ptr<Screens>(std::shared_ptr<Screens>(), &screens);
+}
+
 Vellora::Vellora()
-    : m_defaultScreens(makeDefaultScreens())
-    , m_screens(m_defaultScreens.get())
+    : m_screens(DefaultScreens::make())
 {
 }
 
-Vellora::Vellora(Screens &screens)
-    : m_screens(&screens)
+Vellora::~Vellora()
 {
+    // Deleted from an event handler while its own run waits further down the
+    // stack: the run must not come back to this object.
+    if (const std::shared_ptr<WizardCourse> course = m_course.lock())
+        course->abandon();
 }
 
-Vellora::~Vellora() = default;
-
-void Vellora::startFromEmptyCollections()
+std::shared_ptr<WizardCourse> Vellora::beginCourse()
 {
+    lNumCollections = 0;
     colCollections.clear();
     colCollections.resize(2);
+    auto course = std::make_shared<WizardCourse>(m_screens);
+    m_course = course;
+    return course;
 }
 
-// The welcome page and the loading step, shared by both entry points. A
-// cancelled page and a failed load leave by an error that only steers the
-// caller to its clean-up.
-void Vellora::welcomeAndLoad()
+void Vellora::endCourse(const WizardCourse &course)
 {
-    WelcomeScreen &welcome = m_screens->welcome();
-    welcome.show();
-    if (welcome.bCancel())
-        raiseError(ErrorNumber::PageCancelled);
-    szServerURL = welcome.szURL();
-    if (!getFavorites())
-        raiseError(ErrorNumber::LoadingFailed);
+    m_course.reset();
+    colCollections = course.colCollections;
+    lNumCollections = course.lNumCollections;
+    if (course.iItemCount)
+        iItemCount = *course.iItemCount;
 }
 
 bool Vellora::startWizard(qint32 vers)
 {
-    return runGuarded([&] {
+    // One wizard at a time: the forms and the HTTP component are shared.
+    if (WizardCourse::runUnderWay())
+        return false;
+    return runGuarded([this, vers] {
         if (vers != 9 && vers != 10 && vers != 11) {
             showError(kVersionMessage);
             return false;
@@ -67,55 +76,34 @@ bool Vellora::startWizard(qint32 vers)
         bDisplayTitle = true;
         bDisplayMetadata = true;
         GeneralFunctions::iHostVersion = qint16(vers);
-        lNumCollections = 0;
-        startFromEmptyCollections();
-        try {
-            welcomeAndLoad();
-
-            const QString summary = QStringLiteral("Adding ") + QString::number(iItemCount)
-                + QStringLiteral(" from ") + QString::number(lNumCollections) + QStringLiteral(" collections.");
-            SummaryScreen &page = m_screens->summary();
-            page.setup(summary, colCollections, lNumCollections);
-            if (page.bCancel())
-                raiseError(ErrorNumber::PageCancelled);
-
-            bDisplayTitle = page.titleChecked();
-            bDisplayMetadata = page.metadataChecked();
-            unloadForms();
-            return true;
-        } catch (...) {
-            unloadForms();
-            return false;
+        const std::shared_ptr<WizardCourse> course = beginCourse();
+        const bool finished = course->runWizard();
+        if (course->abandoned())
+            return false; // this object is gone: touch nothing of it
+        endCourse(*course);
+        if (finished) {
+            bDisplayTitle = course->titleChecked;
+            bDisplayMetadata = course->metadataChecked;
         }
+        return finished;
     });
 }
 
 bool Vellora::startWizard_old(qint32 vers)
 {
-    // The older course: no summary page, the chooser straight after loading,
-    // and the forms stay loaded.
-    return runGuarded([&] {
+    if (WizardCourse::runUnderWay())
+        return false;
+    // The older course leaves the display flags and the host version alone.
+    return runGuarded([this, vers] {
         if (vers != 9 && vers != 10) {
             showError(kVersionMessage);
             return false;
         }
-        lNumCollections = 0;
-        startFromEmptyCollections();
-        welcomeAndLoad();
-
-        ChooserScreen &chooser = m_screens->chooser();
-        chooser.SetupEx(colCollections, lNumCollections);
-        if (chooser.bCancel())
-            raiseError(ErrorNumber::PageCancelled);
-        return true;
+        const std::shared_ptr<WizardCourse> course = beginCourse();
+        const bool finished = course->runOldWizard();
+        if (course->abandoned())
+            return false;
+        endCourse(*course);
+        return finished;
     });
-}
-
-void Vellora::unloadForms()
-{
-    try {
-        m_screens->unloadForms();
-    } catch (...) {
-        // Unloading is best effort: a form that cannot be unloaded stays.
-    }
 }

@@ -6,7 +6,7 @@
 #include "collection/ContentCollection.h"
 #include "collection/Metadata.h"
 #include "item/Item.h"
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ Vellora::HostSlot Vellora::findCollection(qint32 lIndex) const
     return {0, 0};
 }
 
-Item *Vellora::getItem(qint32 lIndex) const
+std::shared_ptr<Item> Vellora::getItem(qint32 lIndex) const
 {
     const HostSlot slot = findCollection(lIndex);
     return collectionAt(slot.collection).retrieveDisItem(lIndex - slot.offset);
@@ -60,17 +60,21 @@ Item *Vellora::getItem(qint32 lIndex) const
 
 Item &Vellora::itemAt(qint32 lIndex) const
 {
-    Item *item = getItem(lIndex);
+    const std::shared_ptr<Item> item = getItem(lIndex);
     if (!item)
         raiseObjectNotSet();
-    return *item;
+    return *item; // the collection keeps it alive for the getter's call
 }
 
 QString Vellora::getObject(qint32 lIndex)
 {
-    Item &item = itemAt(lIndex);
-    item.getObject(); // fetches the file when needed; the path is read below
-    return item.szObjectFile;
+    // Held for the call: while the download waits, a handler of the host may
+    // start another run or delete this object.
+    const std::shared_ptr<Item> item = getItem(lIndex);
+    if (!item)
+        raiseObjectNotSet();
+    item->getObject(); // fetches the file when needed; the path is read below
+    return item->szObjectFile;
 }
 
 QString Vellora::getMediaType(qint32 lIndex) const

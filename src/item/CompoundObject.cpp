@@ -7,7 +7,7 @@
 #include "collection/Metadata.h"
 #include "item/CompoundKind.h"
 #include "item/PagePointer.h"
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 #include "platform/TextDecoding.h"
 
@@ -77,6 +77,8 @@ bool Item::loadLeaves(const QString &xml, const CompoundKind &kind)
             return false;
         }
         leaves[std::size_t(count)] = std::make_unique<Item>();
+        // A holder of the page keeps the whole family alive, not only the page.
+        leaves[std::size_t(count)]->m_familyRoot = familyKeeper();
         initLeaf(xml.mid(start, end - start), count, kind);
         ++count;
         start = xml.indexOf(kind.entryStart, end);
@@ -111,7 +113,7 @@ bool Item::initLeaf(const QString &entry, qint32 index, const CompoundKind &kind
     }
 }
 
-Item *Item::returnLeaf(qint32 index) const
+std::shared_ptr<Item> Item::returnLeaf(qint32 index) const
 {
     if (index < 0)
         raiseSubscriptOutOfRange();
@@ -119,5 +121,17 @@ Item *Item::returnLeaf(qint32 index) const
         return nullptr;
     if (std::size_t(index) >= leaves.size())
         raiseSubscriptOutOfRange();
-    return leaves[std::size_t(index)].get();
+    Item *page = leaves[std::size_t(index)].get();
+    if (!page)
+        return nullptr;
+    // Shares the ownership of the family's favourite: the page, its parent
+    // and its siblings live as long as any holder keeps one of them.
+    return std::shared_ptr<Item>(familyKeeper(), page);
+}
+
+std::shared_ptr<Item> Item::familyKeeper() const
+{
+    if (std::shared_ptr<Item> root = m_familyRoot.lock())
+        return root;
+    return std::const_pointer_cast<Item>(weak_from_this().lock());
 }

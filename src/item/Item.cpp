@@ -1,14 +1,13 @@
 #include "item/Item.h"
 
 #include "collection/Metadata.h"
-#include "core/GeneralFunctions.h"
+#include "platform/GeneralFunctions.h"
 #include "platform/Inet.h"
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 #include "platform/WorkingFolder.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -115,7 +114,14 @@ bool Item::downloadFile(const QString &address, const QString &localPath)
         bool complete = true;
         try {
             inet.openUrl(address, *file);
-        } catch (const NumberedError &) {
+        } catch (const NumberedError &error) {
+            // Another request of the component is waiting further down the
+            // stack: this fetch never started. That is no failed attempt of
+            // this download, and waiting here for the other one would wait
+            // for ever (it can only end after this call returns), so the
+            // caller gets the component's error; the local file is untouched.
+            if (error.number() == ErrorNumber::InetStillExecuting)
+                throw;
             complete = false;
             file->cancelWriting();
         }

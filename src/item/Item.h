@@ -1,6 +1,7 @@
 #pragma once
 
 #include "item/MetadataValue.h"
+#include "platform/VelloraExport.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -16,7 +17,12 @@ struct CompoundKind;
 // One favourite of a collection, or one page of a compound object: the
 // addresses of its thumbnail and object, its record pointer, the local files
 // once downloaded, its metadata values and, for a compound object, its pages.
-class Item
+//
+// A host keeps the items it was given as long as it likes: items are handed
+// out as shared pointers, and a page handed out by returnLeaf keeps the
+// favourite it belongs to (with all its pages) alive, so its itemParent
+// stays valid too.
+class VELLORA_API Item : public std::enable_shared_from_this<Item>
 {
 public:
     Item();
@@ -32,7 +38,7 @@ public:
     QString szIconFile;
     QString szObjectFile;
     bool bDisplay = true;
-    Item *itemParent = nullptr; // the compound object a page belongs to; not owned
+    Item *itemParent = nullptr; // the compound object a page belongs to; it owns the page
     bool bParentMeta = false;
     qint32 lPages = 0;
 
@@ -41,7 +47,7 @@ public:
     qint32 returnNumberofMetaDisplay() const;
     QString returnMetadataFieldname(qint16 index) const;
     QString returnMetadata(qint32 index) const;
-    Item *returnLeaf(qint32 index) const;
+    std::shared_ptr<Item> returnLeaf(qint32 index) const;
     QString extractFileName(const QString &szPath) const;
     QString getIcon();
     QString getObject();
@@ -51,13 +57,15 @@ public:
     QString downloadMetadata(std::shared_ptr<Metadata> tempMeta);
     QString returnMetadataDisplay(qint32 lIndex) const;
 
-    // The description reader and the compound-object reader, reachable for
-    // tests of the formats; the program reaches them through downloadMetadata
-    // and Init.
+private:
+    friend struct ItemInternals;
+
     void parseDescription(const QString &response);
     bool loadLeaves(const QString &xml, const CompoundKind &kind);
+    // What keeps this item alive for a holder: the favourite at the top of
+    // its family of pages, or nothing for an item nobody shares.
+    std::shared_ptr<Item> familyKeeper() const;
 
-private:
     bool downloadFile(const QString &address, const QString &localPath);
     QString localFileFor(const QString &address) const;
     bool loadCompoundObject();
@@ -69,5 +77,6 @@ private:
     Inet &inet;
     std::shared_ptr<Metadata> meta;
     std::vector<std::unique_ptr<Item>> leaves; // pages 0 .. lPages-1 and one empty slot
+    std::weak_ptr<Item> m_familyRoot; // for a page: the favourite that owns its family
     std::optional<std::vector<MetadataValue>> metaValues; // absent until downloadMetadata ran
 };

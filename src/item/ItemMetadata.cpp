@@ -5,7 +5,7 @@
 
 #include "collection/Metadata.h"
 #include "platform/Inet.h"
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 
 namespace {
 
@@ -50,7 +50,14 @@ QString Item::downloadMetadata(std::shared_ptr<Metadata> tempMeta)
             // become the record's title.
             if (status >= 400)
                 response.clear();
-        } catch (const NumberedError &) {
+        } catch (const NumberedError &error) {
+            // The component busy with a request further down the stack is no
+            // failed attempt: the caller gets the component's error and the
+            // item keeps its values (see Item::downloadFile).
+            if (error.number() == ErrorNumber::InetStillExecuting) {
+                inet.setRequestTimeout(kLaterTimeout);
+                throw;
+            }
             // A failed fetch counts as an empty answer. Either way the fetch
             // has ended: there is no request of ours left to wait for.
         }

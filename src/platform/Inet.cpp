@@ -1,6 +1,6 @@
 #include "platform/Inet.h"
 
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 #include "platform/TextDecoding.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 
 NumberedError::NumberedError(qint32 number, QString description)
     : m_number(number)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/VelloraExport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -38,7 +40,7 @@ constexpr qint32 InetWriteFailed = 35766;
 
 // A numbered error with its description: what every operation raises and
 // what the handlers that own a message box catch.
-class NumberedError : public std::exception
+class VELLORA_API NumberedError : public std::exception
 {
 public:
     // Without a description, the standard text of the number is used
@@ -56,15 +58,3 @@ private:
     QString m_description;
     QByteArray m_what;
 };
-
-[[noreturn]] void raiseError(qint32 number, const QString &description = {});
-[[noreturn]] void raiseSubscriptOutOfRange();
-[[noreturn]] void raiseOverflow();
-// Something was asked of an object reference that holds no object (an item
-// without its configuration, a page without its parent, a number that names
-// no item).
-[[noreturn]] void raiseObjectNotSet();
-
-// Converts a count or position to the 16-bit signed width the formats are
-// limited to; anything beyond 32,767 raises Overflow.
-qint16 toInt16(qint64 value);

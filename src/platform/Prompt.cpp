@@ -1,28 +1,30 @@
 #include "platform/Prompt.h"
 
 #include "platform/ConsolePrompt.h"
-#include "platform/MessageBoxPrompt.h"
-
-#include <QApplication>
 
 namespace {
 Prompt *g_installed = nullptr;
-}
+Prompt *g_default = nullptr;
+} // namespace
 
 Prompt &Prompt::current()
 {
     if (g_installed)
         return *g_installed;
-    static MessageBoxPrompt messageBoxes;
+    if (g_default)
+        return *g_default;
     static ConsolePrompt console;
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return messageBoxes;
     return console;
 }
 
 void Prompt::install(Prompt *prompt)
 {
     g_installed = prompt;
+}
+
+void Prompt::setDefault(Prompt *prompt)
+{
+    g_default = prompt;
 }
 
 void showError(const QString &text, const QString &title)

@@ -3,8 +3,9 @@
 #include <QString>
 
 // Message boxes. Every message the plug-in shows goes through the current
-// Prompt: the Qt message box in the wizard, one line on standard error in
-// unattended runs, a recording one in tests.
+// Prompt: the Qt message box in the wizard (installed as the default by the
+// wizard's forms), one line on standard error in unattended runs and
+// wherever no default was set, a recording one in tests.
 class Prompt
 {
 public:
@@ -16,11 +17,12 @@ public:
 
     virtual Answer show(const QString &text, const QString &title, Buttons buttons, Icon icon) = 0;
 
-    // The prompt in use. Until one is installed: message boxes when a widget
-    // application runs, the console otherwise.
+    // The prompt in use: the installed one, else the default, else the console.
     static Prompt &current();
-    // Installs a prompt (not owned); nullptr goes back to the default.
+    // Installs a prompt (not owned) over the default; nullptr removes it.
     static void install(Prompt *prompt);
+    // The prompt used while none is installed (not owned); nullptr: the console.
+    static void setDefault(Prompt *prompt);
 };
 
 // The common case: a failure message with the exclamation icon and an OK button.

@@ -14,7 +14,7 @@
 namespace {
 
 // Longest file name we hand out, in UTF-8 bytes: file systems stop at 255,
-// and QSaveFile adds a suffix of its own while it writes.
+// and the name must leave room for the numbering that tells two addresses apart.
 constexpr qsizetype kMaxNameBytes = 200;
 
 QString folderName()
@@ -190,6 +190,6 @@ bool WorkingFolder::writeFile(const QString &filePath, const QByteArray &data)
 {
     const auto file = createFile(filePath);
     if (!file || file->write(data) != data.size())
-        return false; // an uncommitted QSaveFile leaves the old content in place
+        return false; // an uncommitted AtomicFile leaves the old content in place
     return file->commit();
 }

@@ -1,6 +1,7 @@
 #include "wizard/QtScreens.h"
 
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
+#include "wizard/MessageBoxPrompt.h"
 #include "wizard/dialogWorking.h"
 #include "wizard/frmAbout.h"
 
@@ -80,7 +81,8 @@ void QtScreens::unloadForms()
     unloadIgnoringErrors([] { dialogWorking::unloadInstance(); });
 }
 
-std::unique_ptr<Screens> makeDefaultScreens()
+std::shared_ptr<Screens> makeQtScreens()
 {
-    return std::make_unique<QtScreens>();
+    MessageBoxPrompt::installAsDefault();
+    return std::make_shared<QtScreens>();
 }

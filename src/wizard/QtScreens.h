@@ -2,6 +2,8 @@
 
 #include "core/Screens.h"
 
+#include <memory>
+
 // The wizard's Qt forms behind the screens interface. The progress display
 // is the dialogWorking form; the welcome page, the summary page and the
 // chooser are given by whoever builds the screens (a missing page ends the
@@ -27,3 +29,7 @@ private:
     ChooserScreen *m_chooser;
     std::unique_ptr<Progress> m_progress;
 };
+
+// The Qt forms as the pages of a Vellora object that is given no others; the
+// wizard's message boxes become the default prompt.
+std::shared_ptr<Screens> makeQtScreens();

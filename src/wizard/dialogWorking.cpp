@@ -36,7 +36,10 @@ dialogWorking::dialogWorking(QWidget *parent)
 {
     setObjectName(QStringLiteral("dialogWorking"));
     setWindowTitle(QStringLiteral("Loading My Favorites"));
-    setModal(false);
+    // Shown without blocking the loader, which goes on after show(), but it
+    // takes the input of the process while it is up, as progress dialogs do:
+    // the host's own windows cannot start anything in the middle of a load.
+    setWindowModality(Qt::ApplicationModal);
     setFixedSize(Twips::toPixels(5520), Twips::toPixels(1800));
 
     lblInstructions = new QLabel(QStringLiteral("Please wait while we load your \"My Favorites\"."), this);

@@ -8,8 +8,9 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// The progress dialog of the loading step: modeless, one process-wide
-// instance created on first use. It decides nothing: its Cancel button only
+// The progress dialog of the loading step: shown without blocking the
+// loader, but modal for the rest of the process while it is up; one
+// process-wide instance created on first use. It decides nothing: its Cancel button only
 // raises bCancel, which the loader reads between two favourites.
 class dialogWorking : public QDialog
 {

@@ -87,7 +87,7 @@ void TestCollectionItems::addItemMakesAndFetchesTheItem()
     QVERIFY(c->addItem(base + QStringLiteral("/c/image/a.jpg"), base + QStringLiteral("/c/thumbs/a.png"),
                        QStringLiteral("a")));
     QCOMPARE(c->numItems(), 1);
-    Item *item = c->retrieveItem(1);
+    const std::shared_ptr<Item> item = c->retrieveItem(1);
     QVERIFY(item);
     QCOMPARE(item->szCollection, QStringLiteral("Prints"));
     QCOMPARE(item->szObjectURL, base + QStringLiteral("/c/image/a.jpg"));
@@ -116,9 +116,9 @@ void TestCollectionItems::itemsAndDisplayedItems()
         QVERIFY(c->addItem(base + QStringLiteral("/c/image/%1.jpg").arg(name),
                            base + QStringLiteral("/c/thumbs/%1.png").arg(name), name));
     }
-    Item *a = c->retrieveItem(1);
-    Item *b = c->retrieveItem(2);
-    Item *third = c->retrieveItem(3);
+    const std::shared_ptr<Item> a = c->retrieveItem(1);
+    const std::shared_ptr<Item> b = c->retrieveItem(2);
+    const std::shared_ptr<Item> third = c->retrieveItem(3);
     b->bDisplay = false;
 
     QCOMPARE(c->numItems(), 3);
@@ -142,7 +142,7 @@ void TestCollectionItems::failedCompoundItemStaysInTheList()
     QVERIFY(!c->addItem(base + QStringLiteral("/c/cpd/odd.xml"), base + QStringLiteral("/c/thumbs/a.png"),
                         QStringLiteral("a")));
     QCOMPARE(c->numItems(), 1);
-    Item *item = c->retrieveItem(1);
+    const std::shared_ptr<Item> item = c->retrieveItem(1);
     QCOMPARE(item->lPages, 0);
     QCOMPARE(describe(m_prompt), QStringList{failure(QStringLiteral("Error: Unsupported Document Type."))});
     // Its own description and thumbnail are fetched all the same.

@@ -3,6 +3,7 @@
 
 #include "collection/ConfigFileFormat.h"
 #include "collection/Metadata.h"
+#include "collection/MetadataInternals.h"
 #include "ItemsTestSupport.h"
 
 #include <QTest>
@@ -121,7 +122,7 @@ void TestMetadataFormat::columns()
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
     Metadata meta;
-    QVERIFY(meta.parseConfigFile(text));
+    QVERIFY(MetadataInternals::parseConfigFile(meta, text));
     QCOMPARE(meta.countFields, qint32(fields.size()));
     QCOMPARE(meta.returnNumberOfFields(), qint16(fields.size()));
     QCOMPARE(meta.returnFieldName(meta.countFields), QString());
@@ -176,7 +177,7 @@ void TestMetadataFormat::failedLoadMessages()
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
     Metadata meta;
-    QVERIFY(!meta.parseConfigFile(text));
+    QVERIFY(!MetadataInternals::parseConfigFile(meta, text));
     QCOMPARE(describe(prompt), QStringList{message});
     QCOMPARE(meta.countFields, qint32(namesKept.size()));
     for (qint32 i = 0; i < namesKept.size(); ++i)
@@ -205,7 +206,7 @@ void TestMetadataFormat::listGrowsByTenAndIsCutAtTheEnd()
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
     Metadata meta;
-    QVERIFY(meta.parseConfigFile(fieldLines(fieldCount)));
+    QVERIFY(MetadataInternals::parseConfigFile(meta, fieldLines(fieldCount)));
     QCOMPARE(meta.countFields, fieldCount);
     QCOMPARE(meta.returnNumberOfFields(), qint16(fieldCount));
     QCOMPARE(meta.returnFieldName(fieldCount - 1), QStringLiteral("Field%1").arg(fieldCount - 1));
@@ -213,7 +214,7 @@ void TestMetadataFormat::listGrowsByTenAndIsCutAtTheEnd()
     QCOMPARE(errorNumberOf([&] { meta.returnFieldName(fieldCount + 1); }), ErrorNumber::SubscriptOutOfRange);
 
     // A failing line after them shows the capacity the list had grown to.
-    QVERIFY(!meta.parseConfigFile(fieldLines(fieldCount) + QStringLiteral("broken\n")));
+    QVERIFY(!MetadataInternals::parseConfigFile(meta, fieldLines(fieldCount) + QStringLiteral("broken\n")));
     QCOMPARE(meta.countFields, fieldCount);
     QCOMPARE(meta.returnNumberOfFields(), qint16(workingCapacity));
     QCOMPARE(meta.returnFieldName(workingCapacity), QString());
@@ -232,7 +233,7 @@ void TestMetadataFormat::lengthLimitOf16BitPositions()
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
     Metadata meta;
-    QVERIFY(meta.parseConfigFile(text));
+    QVERIFY(MetadataInternals::parseConfigFile(meta, text));
     QCOMPARE(meta.countFields, qint32(32767 / line.size()));
     QCOMPARE(describe(prompt), QStringList{});
 
@@ -241,7 +242,7 @@ void TestMetadataFormat::lengthLimitOf16BitPositions()
 
     // A text that cannot be read at all fails before the new list is made:
     // the count is reset, the list of the previous load stays as it was.
-    QVERIFY(!meta.parseConfigFile(text + u'#'));
+    QVERIFY(!MetadataInternals::parseConfigFile(meta, text + u'#'));
     QCOMPARE(describe(prompt), QStringList{kParseMessage});
     QCOMPARE(meta.countFields, 0);
     QCOMPARE(meta.returnNumberOfFields(), highest);
@@ -249,7 +250,7 @@ void TestMetadataFormat::lengthLimitOf16BitPositions()
 
     // Without a previous load there is still no list at all.
     Metadata fresh;
-    QVERIFY(!fresh.parseConfigFile(text + u'#'));
+    QVERIFY(!MetadataInternals::parseConfigFile(fresh, text + u'#'));
     QCOMPARE(errorNumberOf([&] { fresh.returnNumberOfFields(); }), ErrorNumber::SubscriptOutOfRange);
     QCOMPARE(errorNumberOf([&] { fresh.returnFieldName(0); }), ErrorNumber::SubscriptOutOfRange);
 }
@@ -271,7 +272,7 @@ void TestMetadataFormat::displayFlags()
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
     Metadata meta;
-    QVERIFY(meta.parseConfigFile(QStringLiteral("Title:title:a:b:c:d:SEARCH:SHOW:x\n")));
+    QVERIFY(MetadataInternals::parseConfigFile(meta, QStringLiteral("Title:title:a:b:c:d:SEARCH:SHOW:x\n")));
     QCOMPARE(meta.numDisplay(), 1);
     QVERIFY(meta.returnDisplay(0));
     meta.setDisplay(0, false);
@@ -311,7 +312,7 @@ void TestMetadataFormat::badInputNeverCrashes()
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
     Metadata meta;
-    const bool result = meta.parseConfigFile(text);
+    const bool result = MetadataInternals::parseConfigFile(meta, text);
     if (loaded >= 0)
         QCOMPARE(result, loaded == 1);
     // Either a complete load without a word, or exactly one message.

@@ -92,7 +92,7 @@ void TestSampleCollections::everyFavoriteLoads()
         ContentCollection &c = **found;
         QVERIFY(c.addItem(c.szURL + favorite.object, c.szURL + favorite.icon, favorite.pointer));
 
-        Item *item = c.retrieveItem(c.numItems());
+        const std::shared_ptr<Item> item = c.retrieveItem(c.numItems());
         QVERIFY2(!item->returnTitle().isEmpty(), qPrintable(favorite.object));
         QVERIFY2(QFileInfo(item->szIconFile).size() > 0, qPrintable(favorite.icon));
         if (item->returnMediaType() == u"XML") {

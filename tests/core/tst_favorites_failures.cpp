@@ -7,8 +7,9 @@
 #include "Fault.h"
 #include "SampleServer.h"
 #include "core/Vellora.h"
+#include "core/VelloraSeams.h"
 #include "platform/Inet.h"
-#include "platform/RecordingPrompt.h"
+#include "RecordingPrompt.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -69,7 +70,8 @@ void TestFavoritesFailures::init()
     m_folder = std::make_unique<CollectionsFolder>();
     m_server = std::make_unique<ServerThread>(m_folder->root());
     m_screens = std::make_unique<ScriptedScreens>();
-    m_vellora = std::make_unique<Vellora>(*m_screens);
+    m_vellora = std::make_unique<Vellora>();
+    VelloraSeams::attachScreens(*m_vellora, *m_screens);
     m_prompt.clear();
 }
 

@@ -9,8 +9,9 @@
 #include "SampleServer.h"
 #include "collection/ContentCollection.h"
 #include "core/Vellora.h"
+#include "core/VelloraSeams.h"
 #include "item/Item.h"
-#include "platform/RecordingPrompt.h"
+#include "RecordingPrompt.h"
 
 #include <QtTest>
 
@@ -119,7 +120,8 @@ void TestFavoritesPage::pages()
     screens.url = m_server->baseUrl();
     RecordingPrompt prompt;
     ScopedPrompt installed(prompt);
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     QCOMPARE(vellora.startWizard(10), finished);
 
@@ -151,7 +153,8 @@ void TestFavoritesPage::serverUrlEndingInSlashIsUsedUnchanged()
     screens.url = m_server->baseUrl() + u'/';
     RecordingPrompt prompt;
     ScopedPrompt installed(prompt);
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     QVERIFY(vellora.startWizard(11));
 

@@ -7,9 +7,10 @@
 #include "collection/ContentCollection.h"
 #include "collection/Metadata.h"
 #include "core/Vellora.h"
+#include "core/VelloraSeams.h"
 #include "item/Item.h"
 #include "platform/NumberedError.h"
-#include "platform/RecordingPrompt.h"
+#include "RecordingPrompt.h"
 
 #include <QtTest>
 
@@ -47,7 +48,8 @@ void TestVelloraAccessors::initTestCase()
     m_screens = std::make_unique<ScriptedScreens>();
     m_screens->url = m_server->baseUrl();
     m_screens->onChoose = [](CollectionArray &collections, qint32) { collections[1]->retrieveItem(1)->bDisplay = false; };
-    m_vellora = std::make_unique<Vellora>(*m_screens);
+    m_vellora = std::make_unique<Vellora>();
+    VelloraSeams::attachScreens(*m_vellora, *m_screens);
     RecordingPrompt prompt;
     ScopedPrompt installed(prompt);
     QVERIFY(m_vellora->startWizard(11));
@@ -81,7 +83,7 @@ void TestVelloraAccessors::numberingSkipsCollectionsWithoutDisplayedItems()
 
     QCOMPARE(m_vellora->returnNumItems(), 5);
     QCOMPARE(m_vellora->iItemCount, 6); // every loaded favourite, displayed or not
-    Item *item = m_vellora->getItem(number);
+    const std::shared_ptr<Item> item = m_vellora->getItem(number);
     QVERIFY(item);
     QCOMPARE(item->szCollection, collection);
     QCOMPARE(m_vellora->getTitle(number), title);

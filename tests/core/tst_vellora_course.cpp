@@ -5,11 +5,12 @@
 #include "ServerThread.h"
 
 #include "collection/ContentCollection.h"
-#include "core/GeneralFunctions.h"
+#include "platform/GeneralFunctions.h"
 #include "core/Vellora.h"
+#include "core/VelloraSeams.h"
 #include "item/Item.h"
 #include "platform/NumberedError.h"
-#include "platform/RecordingPrompt.h"
+#include "RecordingPrompt.h"
 
 #include <QtTest>
 
@@ -80,7 +81,8 @@ void TestVelloraCourse::finishedRunGroupsByAliasInOrderOfFirstAppearance()
 {
     m_screens->title = false;
     m_screens->metadata = true;
-    Vellora vellora(*m_screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *m_screens);
 
     QVERIFY(run(vellora));
 
@@ -124,7 +126,8 @@ void TestVelloraCourse::finishedRunGroupsByAliasInOrderOfFirstAppearance()
 void TestVelloraCourse::cancelOnWelcomePageShowsNothingAndUnloadsForms()
 {
     m_screens->cancelWelcome = true;
-    Vellora vellora(*m_screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *m_screens);
 
     QVERIFY(!run(vellora));
 
@@ -137,7 +140,8 @@ void TestVelloraCourse::cancelOnWelcomePageShowsNothingAndUnloadsForms()
 void TestVelloraCourse::cancelDuringThirdOfFiveFavoritesKeepsThreeAndShowsNothing()
 {
     m_screens->cancelDuringFavorite = 3;
-    Vellora vellora(*m_screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *m_screens);
 
     QVERIFY(!run(vellora));
 
@@ -160,7 +164,8 @@ void TestVelloraCourse::cancelDuringThirdOfFiveFavoritesKeepsThreeAndShowsNothin
 void TestVelloraCourse::cancelOnSummaryPageEndsFalse()
 {
     m_screens->cancelSummary = true;
-    Vellora vellora(*m_screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *m_screens);
 
     QVERIFY(!run(vellora));
 
@@ -172,7 +177,8 @@ void TestVelloraCourse::cancelOnSummaryPageEndsFalse()
 
 void TestVelloraCourse::secondRunStartsFromEmptyCollections()
 {
-    Vellora vellora(*m_screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *m_screens);
     QVERIFY(run(vellora));
     QCOMPARE(vellora.returnNumItems(), 5);
 
@@ -215,7 +221,8 @@ void TestVelloraCourse::hostVersions()
     QFETCH(bool, oldEntryPoint);
     QFETCH(qint32, vers);
     QFETCH(bool, accepted);
-    Vellora vellora(*m_screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *m_screens);
 
     const bool result = oldEntryPoint ? vellora.startWizard_old(vers) : vellora.startWizard(vers);
 
@@ -234,7 +241,8 @@ void TestVelloraCourse::hostVersions()
 void TestVelloraCourse::oldEntryPointUsesChooserAndKeepsFormsAndHostVersion()
 {
     GeneralFunctions::iHostVersion = 11;
-    Vellora vellora(*m_screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *m_screens);
     vellora.bDisplayTitle = false;
 
     QVERIFY(vellora.startWizard_old(9));
@@ -278,7 +286,8 @@ void TestVelloraCourse::failuresNeverReachTheHost()
     std::optional<ScopedPrompt> installed;
     if (failingMessageBox)
         installed.emplace(failing);
-    Vellora vellora(*m_screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *m_screens);
 
     bool result = true;
     try {
@@ -293,7 +302,8 @@ void TestVelloraCourse::failuresNeverReachTheHost()
 
 void TestVelloraCourse::gettersBeforeAnyRunRaiseSubscriptOutOfRange()
 {
-    Vellora vellora(*m_screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *m_screens);
     QCOMPARE(vellora.returnNumItems(), 0);
     const std::function<void()> getters[] = {
         [&] { vellora.getItem(1); },

@@ -4,7 +4,7 @@
 
 #include "platform/NumberedError.h"
 #include "platform/Prompt.h"
-#include "platform/RecordingPrompt.h"
+#include "RecordingPrompt.h"
 
 #include "TestFiles.h"
 

@@ -2,8 +2,10 @@
 // how its page entries are cut, and each page's address and record pointer.
 
 #include "collection/Metadata.h"
+#include "collection/MetadataInternals.h"
 #include "item/CompoundKind.h"
 #include "item/Item.h"
+#include "item/ItemInternals.h"
 #include "item/PagePointer.h"
 #include "ItemsTestSupport.h"
 #include "ServerThread.h"
@@ -88,7 +90,7 @@ void TestCompoundFormat::initTestCase()
     m_meta = std::make_shared<Metadata>();
     m_meta->HomeInURL = m_server->baseUrl();
     m_meta->Rootdir = QStringLiteral("/c");
-    QVERIFY(m_meta->parseConfigFile(QStringLiteral("Title:title:a:b:c:d:SEARCH:SHOW:1\n")));
+    QVERIFY(MetadataInternals::parseConfigFile(*m_meta, QStringLiteral("Title:title:a:b:c:d:SEARCH:SHOW:1\n")));
 }
 
 void TestCompoundFormat::init()
@@ -168,10 +170,10 @@ void TestCompoundFormat::threePages()
     const QString xml = document(kind, {entry(kind, QStringLiteral("/c/image/p1.png"), QStringLiteral("p1")),
                                         entry(kind, QStringLiteral("/c/image/p2.png"), QStringLiteral("p2")),
                                         entry(kind, QStringLiteral("/c/image/p3.png"), QStringLiteral("p3"))});
-    QVERIFY(item->loadLeaves(xml, kind));
+    QVERIFY(ItemInternals::loadLeaves(*item, xml, kind));
     QCOMPARE(item->lPages, 3);
     for (qint32 i = 0; i < 3; ++i) {
-        Item *page = item->returnLeaf(i);
+        const std::shared_ptr<Item> page = item->returnLeaf(i);
         QVERIFY(page);
         QCOMPARE(page->itemParent, item.get());
         QCOMPARE(page->szCollection, QStringLiteral("Books"));
@@ -200,7 +202,7 @@ void TestCompoundFormat::noEntries()
     QFETCH(QString, word);
     const CompoundKind &kind = kindNamed(word);
     const auto item = compoundItem();
-    QVERIFY(item->loadLeaves(document(kind, {}), kind));
+    QVERIFY(ItemInternals::loadLeaves(*item, document(kind, {}), kind));
     QCOMPARE(item->lPages, 0);
     QCOMPARE(item->returnLeaf(0), nullptr);
     QCOMPARE(describe(m_prompt), QStringList{});
@@ -235,13 +237,13 @@ void TestCompoundFormat::entryWithoutEndTag()
     const bool loud = word == u"Post Card" || word == u"Picture Cube";
     if (loud) {
         try {
-            item->loadLeaves(xml, kind);
+            ItemInternals::loadLeaves(*item, xml, kind);
             QFAIL("no error raised");
         } catch (const NumberedError &error) {
             QCOMPARE(error.description(), QStringLiteral("Error: Page entry without its end tag."));
         }
     } else {
-        QVERIFY(!item->loadLeaves(xml, kind));
+        QVERIFY(!ItemInternals::loadLeaves(*item, xml, kind));
     }
     QCOMPARE(item->lPages, 7);
     QCOMPARE(describe(m_prompt), QStringList{});
@@ -263,7 +265,7 @@ void TestCompoundFormat::pageAddressWithoutEndTag()
     const auto item = compoundItem();
     const QString xml = document(kind, {entry(kind, QStringLiteral("/c/image/p1.png"), QStringLiteral("p1")), broken,
                                         entry(kind, QStringLiteral("/c/image/p3.png"), QStringLiteral("p3"))});
-    QVERIFY(item->loadLeaves(xml, kind));
+    QVERIFY(ItemInternals::loadLeaves(*item, xml, kind));
     // The broken page stays in the list as far as it got; the others are whole.
     QCOMPARE(item->lPages, 3);
     QCOMPARE(item->returnLeaf(1)->itemParent, item.get());

@@ -135,7 +135,7 @@ void TestCompoundObjects::eachKindMakesItsPages()
     if (!title.isEmpty())
         QCOMPARE(objectTitle, title);
     for (qint32 i = 0; i < item->lPages; ++i) {
-        Item *page = item->returnLeaf(i);
+        const std::shared_ptr<Item> page = item->returnLeaf(i);
         QVERIFY(page);
         QCOMPARE(page->szMetadataPtr, pagePointers[i]);
         QCOMPARE(page->itemParent, item.get());
@@ -155,7 +155,7 @@ void TestCompoundObjects::eachKindMakesItsPages()
     QCOMPARE(item->returnLeaf(item->lPages), nullptr);
 
     // A page's image is fetched when asked for; it is its thumbnail too.
-    Item *last = item->returnLeaf(item->lPages - 1);
+    const std::shared_ptr<Item> last = item->returnLeaf(item->lPages - 1);
     const QString image = last->getObject();
     QVERIFY(!image.isEmpty());
     QVERIFY(QFileInfo(image).size() > 0);
@@ -171,7 +171,7 @@ void TestCompoundObjects::pageWithoutMetadataIsStillListed()
                                QStringLiteral("301"), &ok);
     QVERIFY(ok);
     QCOMPARE(item->lPages, 3);
-    Item *page = item->returnLeaf(1);
+    const std::shared_ptr<Item> page = item->returnLeaf(1);
     QCOMPARE(page->szMetadataPtr, QStringLiteral("312"));
     QCOMPARE(page->returnTitle(), QString());
     QCOMPARE(page->returnMetadata(1), QString());

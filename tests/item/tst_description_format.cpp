@@ -2,7 +2,9 @@
 // accessors by field index and by displayed position.
 
 #include "collection/Metadata.h"
+#include "collection/MetadataInternals.h"
 #include "item/Item.h"
+#include "item/ItemInternals.h"
 #include "ItemsTestSupport.h"
 
 #include <QTest>
@@ -20,7 +22,7 @@ const QString kConfig = QStringLiteral("Title:title:a:b:c:d:SEARCH:SHOW:x\n"
 std::shared_ptr<Metadata> configuration(const QString &text)
 {
     auto meta = std::make_shared<Metadata>();
-    if (!meta->parseConfigFile(text))
+    if (!MetadataInternals::parseConfigFile(*meta, text))
         qFatal("test configuration not loaded");
     return meta;
 }
@@ -31,7 +33,7 @@ std::unique_ptr<Item> describedItem(const std::shared_ptr<Metadata> &meta, const
     auto item = std::make_unique<Item>();
     item->Init(QStringLiteral("Photos"), QStringLiteral("http://host/icons/1.jpg"),
                QStringLiteral("http://host/objects/1.jpg"), QStringLiteral("1"), meta);
-    item->parseDescription(response);
+    ItemInternals::parseDescription(*item, response);
     return item;
 }
 
@@ -204,7 +206,7 @@ void TestDescriptionFormat::namesAndIndexes()
     QCOMPARE(errorNumberOf([&] { item->returnMetadata(-1); }), ErrorNumber::SubscriptOutOfRange);
 
     // Names are those at download time; a later load does not change them.
-    QVERIFY(meta->parseConfigFile(QStringLiteral("Other:title:a:b:c:d:SEARCH:SHOW:x\n")));
+    QVERIFY(MetadataInternals::parseConfigFile(*meta, QStringLiteral("Other:title:a:b:c:d:SEARCH:SHOW:x\n")));
     QCOMPARE(item->returnMetadataFieldname(0), QStringLiteral("Title"));
     QCOMPARE(item->returnNumberofMetaDisplay(), 4);
 }

@@ -1,6 +1,6 @@
 #include "platform/ConsolePrompt.h"
-#include "platform/NumberedError.h"
-#include "platform/RecordingPrompt.h"
+#include "platform/ErrorRaising.h"
+#include "RecordingPrompt.h"
 #include "platform/TextDecoding.h"
 
 #include <QTemporaryFile>

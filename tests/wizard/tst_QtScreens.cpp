@@ -2,7 +2,7 @@
 // pages were never given.
 
 #include "core/Vellora.h"
-#include "platform/RecordingPrompt.h"
+#include "RecordingPrompt.h"
 #include "wizard/QtScreens.h"
 #include "wizard/dialogWorking.h"
 #include "wizard/frmAbout.h"

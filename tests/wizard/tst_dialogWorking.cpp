@@ -6,7 +6,8 @@
 #include "ServerThread.h"
 
 #include "core/Vellora.h"
-#include "platform/RecordingPrompt.h"
+#include "core/VelloraSeams.h"
+#include "RecordingPrompt.h"
 #include "wizard/QtScreens.h"
 #include "wizard/dialogWorking.h"
 
@@ -28,6 +29,7 @@ private slots:
 
     void designTimeState();
     void phaseTexts();
+    void takesTheInputOfTheProcessWhileUp();
     void cancelOfTheFetchPhaseIsForgotten();
     void closeBoxAsksToStopAndKeepsTheDialog();
     void unloadedDialogIsCreatedAnew();
@@ -60,7 +62,6 @@ void TestDialogWorking::phaseTexts()
 
     dialog.setupProgress(kFetch, 1);
     QVERIFY(dialog.isVisible());
-    QVERIFY(!dialog.isModal());
     QCOMPARE(dialog.lblInstructions->text(),
              QStringLiteral("Getting information from My Favorites. . . Attempting to connect to server."));
     QCOMPARE(dialog.progressLoad->minimum(), 0);
@@ -81,6 +82,34 @@ void TestDialogWorking::phaseTexts()
     QCOMPARE(dialog.progressLoad->value(), 7);
     QCOMPARE(dialog.szMsg, QStringLiteral("Loading 15 from My Favorites.  "));
     QCOMPARE(dialog.lNum, 15);
+}
+
+// The loader goes on after setupProgress, but while the dialog is up the
+// host's own windows take no input: nothing can start a second load.
+void TestDialogWorking::takesTheInputOfTheProcessWhileUp()
+{
+    QPushButton hostButton(QStringLiteral("Import"));
+    hostButton.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hostButton));
+    int clicks = 0;
+    connect(&hostButton, &QPushButton::clicked, &hostButton, [&clicks] { ++clicks; });
+    // Through the window system, as a user's click arrives (and as modality filters it).
+    const auto clickHostButton = [&hostButton] {
+        QTest::mouseClick(hostButton.windowHandle(), Qt::LeftButton, {}, hostButton.rect().center());
+    };
+
+    dialogWorking &dialog = dialogWorking::instance();
+    dialog.setupProgress(kFetch, 1); // returns at once: the loader is not blocked
+    QCOMPARE(QApplication::activeModalWidget(), &dialog);
+    clickHostButton();
+    QCOMPARE(clicks, 0);
+    QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
+    QCOMPARE(dialog.bCancel, true);
+
+    dialogWorking::unloadInstance();
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    clickHostButton();
+    QCOMPARE(clicks, 1);
 }
 
 void TestDialogWorking::cancelOfTheFetchPhaseIsForgotten()
@@ -133,7 +162,8 @@ void TestDialogWorking::cancelClickedWhileTheThirdFavoriteLoads()
     QtScreens screens(&pages.welcome(), &pages.summary(), &pages.chooser());
     RecordingPrompt prompt;
     ScopedPrompt installed(prompt);
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     dialogWorking &dialog = dialogWorking::instance();
     QString labelWhileWaiting;
@@ -170,7 +200,8 @@ void TestDialogWorking::cancelClickedWhileTheListIsFetchedIsForgotten()
     QtScreens screens(&pages.welcome(), &pages.summary(), &pages.chooser());
     RecordingPrompt prompt;
     ScopedPrompt installed(prompt);
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     bool clicked = false;
     QTimer::singleShot(0, [&] {

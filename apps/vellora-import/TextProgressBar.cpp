@@ -1,4 +1,4 @@
-#include "core/TextProgressBar.h"
+#include "TextProgressBar.h"
 
 #include "core/ProgressText.h"
 

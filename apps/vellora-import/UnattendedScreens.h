@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Screens.h"
-#include "core/TextProgressBar.h"
+#include "TextProgressBar.h"
 #include "platform/ConsolePrompt.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "core/GeneralFunctions.h"
+#include "platform/GeneralFunctions.h"
 
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 #include "platform/TextDecoding.h"
 
 namespace GeneralFunctions {

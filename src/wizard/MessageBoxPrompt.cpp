@@ -1,10 +1,12 @@
-#include "platform/MessageBoxPrompt.h"
+#include "wizard/MessageBoxPrompt.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 Prompt::Answer MessageBoxPrompt::show(const QString &text, const QString &title, Buttons buttons, Icon icon)
 {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return m_console.show(text, title, buttons, icon);
     const bool question = buttons == Buttons::YesNo;
     QMessageBox box(icon == Icon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, title, text,
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
@@ -16,4 +18,10 @@ Prompt::Answer MessageBoxPrompt::show(const QString &text, const QString &title,
     if (!question)
         return Answer::Ok;
     return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+void MessageBoxPrompt::installAsDefault()
+{
+    static MessageBoxPrompt messageBoxes;
+    Prompt::setDefault(&messageBoxes);
 }

@@ -7,10 +7,11 @@
 
 #include "Fault.h"
 #include "SampleServer.h"
-#include "core/InterruptWatcher.h"
+#include "InterruptWatcher.h"
 #include "core/ServerUrlList.h"
-#include "core/UnattendedScreens.h"
+#include "UnattendedScreens.h"
 #include "core/Vellora.h"
+#include "core/VelloraSeams.h"
 #include "platform/SettingsStore.h"
 
 #include <QTemporaryDir>
@@ -87,7 +88,8 @@ void TestUnattended::finishedRunDrawsTheBarAndRemembersTheTypedUrl()
     const QString typed = m_server->baseUrl().mid(7); // without "http://", as a user may type it
     UnattendedScreens screens({typed, true, true}, m_stream);
     ScopedPrompt prompt(screens.prompt());
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     QVERIFY(vellora.startWizard(11));
 
@@ -126,7 +128,8 @@ void TestUnattended::summaryChoicesBecomeTheDisplayFlags()
     QVERIFY(qvRegUtils::qvRegStrWrite(ServerUrlList::keyFor(9), QStringLiteral("URL"), m_server->baseUrl()));
     UnattendedScreens screens({m_server->baseUrl(), title, metadata}, m_stream);
     ScopedPrompt prompt(screens.prompt());
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     QVERIFY(vellora.startWizard(9));
 
@@ -141,7 +144,8 @@ void TestUnattended::messagesAreSingleLines()
     m_server->server().setFault(QStringLiteral("/cgi-bin/getfavorites.exe"), Fault::body("<!--start of data-->\n0 0 0\n<!--end of data-->"));
     UnattendedScreens screens({m_server->baseUrl(), true, true}, m_stream);
     ScopedPrompt prompt(screens.prompt());
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     QVERIFY(!vellora.startWizard(11));
 
@@ -160,7 +164,8 @@ void TestUnattended::urlThatCannotBeRememberedEndsTheRun()
     qvRegUtils::setStoreFolder(blocker.fileName());
     UnattendedScreens screens({m_server->baseUrl(), true, true}, m_stream);
     ScopedPrompt prompt(screens.prompt());
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     QVERIFY(!vellora.startWizard(11));
 
@@ -177,7 +182,8 @@ void TestUnattended::summaryWithoutCollectionEndsTheRun()
                                 Fault::body("<!--start of data-->\n0 1 0\nX<!--end of data-->"));
     UnattendedScreens screens({m_server->baseUrl(), true, true}, m_stream);
     ScopedPrompt prompt(screens.prompt());
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     QVERIFY(!vellora.startWizard(11));
 
@@ -191,7 +197,8 @@ void TestUnattended::ctrlCCancelsTheLoading()
     UnattendedScreens screens({m_server->baseUrl(), true, true}, m_stream,
                               [&interrupts] { return interrupts.isInterrupted(); });
     ScopedPrompt prompt(screens.prompt());
-    Vellora vellora(screens);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
     // Ctrl-C while the list is being fetched: unlike a click on the dialog's
     // Cancel it is not forgotten when the favourites phase starts.
     QTimer::singleShot(0, [] { std::raise(SIGINT); });

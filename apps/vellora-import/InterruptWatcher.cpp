@@ -1,4 +1,4 @@
-#include "core/InterruptWatcher.h"
+#include "InterruptWatcher.h"
 
 namespace {
 

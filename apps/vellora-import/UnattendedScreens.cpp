@@ -1,8 +1,8 @@
-#include "core/UnattendedScreens.h"
+#include "UnattendedScreens.h"
 
-#include "core/GeneralFunctions.h"
+#include "platform/GeneralFunctions.h"
 #include "core/ServerUrlList.h"
-#include "platform/NumberedError.h"
+#include "platform/ErrorRaising.h"
 
 class UnattendedScreens::Welcome : public WelcomeScreen
 {

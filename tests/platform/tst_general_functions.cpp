@@ -1,4 +1,4 @@
-#include "core/GeneralFunctions.h"
+#include "platform/GeneralFunctions.h"
 #include "platform/NumberedError.h"
 
 #include <QTest>
