@@ -26,6 +26,9 @@ public:
     // Presses Cancel while favourite number n (1-based) is being added: the
     // press is handled by the event loop of that favourite's first request.
     int cancelDuringFavorite = 0;
+    // Runs after each step of the favourites phase with the step's number
+    // (1-based); a timer it arms fires while the next favourite is awaited.
+    std::function<void(int)> onFavoriteAdded;
     // Runs when the summary page or chooser is shown (a chooser's choices).
     std::function<void(CollectionArray &, qint32)> onChoose;
     // The page that fails with an exception of no known kind when it is shown
@@ -80,6 +83,8 @@ private:
             s.events << QStringLiteral("addOne:") + QString::number(value);
             if (favoritesPhase && s.cancelDuringFavorite > 0 && value == s.cancelDuringFavorite - 1)
                 QTimer::singleShot(0, [this] { cancel = true; });
+            if (favoritesPhase && s.onFavoriteAdded)
+                s.onFavoriteAdded(value);
         }
         bool bCancel() const override { return cancel; }
         void unload() override { s.events << QStringLiteral("unloadProgress"); }

@@ -1,12 +1,19 @@
-// The Qt screens: the order in which the forms are unloaded, and a run whose
-// pages were never given.
+// The Qt screens: the order in which the forms are unloaded, a run whose
+// pages were never given, and the screens a Vellora object makes for itself.
 
-#include "core/Vellora.h"
+#include "CollectionsFolder.h"
 #include "RecordingPrompt.h"
+#include "ScriptedScreens.h"
+#include "ServerThread.h"
+
+#include "core/DefaultScreens.h"
+#include "core/Vellora.h"
+#include "wizard/MessageBoxPrompt.h"
 #include "wizard/QtScreens.h"
 #include "wizard/dialogWorking.h"
 #include "wizard/frmAbout.h"
 
+#include <QProgressBar>
 #include <QtTest>
 
 #include <stdexcept>
@@ -67,6 +74,14 @@ private:
     UnloadLog &m_log;
 };
 
+// The pages behind the Qt screens that the object below makes for itself.
+ScriptedScreens *g_pages = nullptr;
+
+std::shared_ptr<Screens> makeScriptedQtScreens()
+{
+    return std::make_shared<QtScreens>(&g_pages->welcome(), &g_pages->summary(), &g_pages->chooser());
+}
+
 } // namespace
 
 class TestQtScreens : public QObject
@@ -79,6 +94,8 @@ private slots:
     void unloadFormsGoesOnPastAFailingForm_data();
     void unloadFormsGoesOnPastAFailingForm();
     void runWithoutPagesEndsQuietly();
+    void qtScreensBringTheMessageBoxes();
+    void ownScreensOutliveAnObjectDeletedDuringItsLoad();
 };
 
 void TestQtScreens::cleanup()
@@ -122,13 +139,69 @@ void TestQtScreens::runWithoutPagesEndsQuietly()
 {
     RecordingPrompt prompt;
     ScopedPrompt installed(prompt);
+    DefaultScreens::setMaker(&makeQtScreens);
     Vellora vellora; // the Qt screens, without the pages that come from their builder
+    DefaultScreens::setMaker(nullptr);
 
     QVERIFY(!vellora.startWizard(11));
 
     QCOMPARE(prompt.messages().size(), 0);
     QCOMPARE(vellora.returnNumItems(), 0);
     QVERIFY(!dialogWorking::isLoaded());
+}
+
+void TestQtScreens::qtScreensBringTheMessageBoxes()
+{
+    Prompt::setDefault(nullptr);
+    QVERIFY(!dynamic_cast<MessageBoxPrompt *>(&Prompt::current()));
+    const std::shared_ptr<Screens> screens = makeQtScreens();
+    QVERIFY(dynamic_cast<MessageBoxPrompt *>(&Prompt::current()));
+    RecordingPrompt prompt;
+    {
+        ScopedPrompt installed(prompt); // an installed prompt still comes first
+        QCOMPARE(&Prompt::current(), static_cast<Prompt *>(&prompt));
+    }
+    Prompt::setDefault(nullptr);
+}
+
+// The object owns the Qt screens it made; its run still needs them after a
+// handler deleted the object in the middle of the load.
+void TestQtScreens::ownScreensOutliveAnObjectDeletedDuringItsLoad()
+{
+    CollectionsFolder folder;
+    QStringList lines;
+    for (int record = 1; record <= 4; ++record)
+        lines << CollectionsFolder::line(QStringLiteral("a"), record);
+    folder.setFavorites(lines);
+    ServerThread server(folder.root());
+    ScriptedScreens pages;
+    pages.url = server.baseUrl();
+    g_pages = &pages;
+    RecordingPrompt prompt;
+    ScopedPrompt installed(prompt);
+
+    DefaultScreens::setMaker(&makeScriptedQtScreens);
+    auto *vellora = new Vellora;
+    DefaultScreens::setMaker(nullptr);
+    bool dialogUpWhenDeleted = false;
+    // While the second favourite is awaited.
+    dialogWorking &dialog = dialogWorking::instance();
+    connect(dialog.progressLoad, &QProgressBar::valueChanged, &dialog, [&](int value) {
+        if (value == 1 && dialog.lNum == 4) {
+            QTimer::singleShot(0, [&] {
+                dialogUpWhenDeleted = dialogWorking::isLoaded() && dialogWorking::instance().isVisible();
+                delete vellora;
+            });
+        }
+    });
+
+    QCOMPARE(vellora->startWizard(11), false);
+
+    QVERIFY(dialogUpWhenDeleted);
+    QVERIFY(!dialogWorking::isLoaded()); // unloaded by the screens the object had made
+    QCOMPARE(prompt.messages().size(), 0);
+    QVERIFY(!server.server().requestLog().join(u' ').contains(QStringLiteral("QELPPTR=3")));
+    g_pages = nullptr;
 }
 
 QTEST_MAIN(TestQtScreens)
