@@ -3,12 +3,16 @@
 # Works as root or through sudo; never asks a question.
 set -euo pipefail
 
+# What the build, the tests and the benchmarks use: the compiler (with its
+# sanitizer runtimes) and nm for the exported-symbol check, CMake and Ninja,
+# Qt (HttpServer needs WebSockets, which Debian does not pull in), fonts for
+# offscreen renderings, curl for the benchmark's floor.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools
   qt6-httpserver-dev qt6-websockets-dev
   libgl-dev fonts-dejavu-core
-  curl openssl ca-certificates
+  curl
 )
 
 missing=()
