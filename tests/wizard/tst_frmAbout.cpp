@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QtTest>
 
 class TestFrmAbout : public QObject
@@ -27,7 +26,6 @@ void TestFrmAbout::textsAfterLoading()
     QCOMPARE(about.windowTitle(), QStringLiteral("About Vellora PowerPoint Plug-in"));
     QCOMPARE(about.lblTitle->text(), QStringLiteral("Vellora PowerPoint Plug-in"));
     QCOMPARE(about.lblVersion->text(), QStringLiteral("Version 1.1.180"));
-    QVERIFY(QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+\\.\\d+$")).match(about.lblVersion->text()).hasMatch());
     QCOMPARE(about.lblDescription->text(),
              QStringLiteral("Imports items stored using My Favorites on a Vellora Server version 3.3 or higher."));
     QCOMPARE(about.lblDisclaimer->text(), QString());
