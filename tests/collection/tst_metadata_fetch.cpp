@@ -126,33 +126,30 @@ void TestMetadataFetch::failedFetchIsSilent()
 void TestMetadataFetch::badAnswers_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<qint32>("fieldsKept"); // read before the failing line
 
-    QTest::newRow("enormous") << QByteArray(40000, 'A') << kParseMessage;
-    QTest::newRow("enormous lines") << QByteArray("Title:title:a:b:c:d:SEARCH:SHOW:1\n").repeated(2000) << kParseMessage;
-    QTest::newRow("truncated line") << QByteArray("Title:title:a:b:c:d:SEA") << kParseMessage;
-    QTest::newRow("only comments") << QByteArray("# nothing here\n") << kParseMessage;
+    QTest::newRow("enormous") << QByteArray(40000, 'A') << 0;
+    QTest::newRow("enormous lines") << QByteArray("Title:title:a:b:c:d:SEARCH:SHOW:1\n").repeated(2000) << 0;
+    QTest::newRow("truncated line") << QByteArray("Title:title:a:b:c:d:SEA") << 0;
+    QTest::newRow("only comments") << QByteArray("# nothing here\n") << 0;
+    // Two fields are read before the text runs out of colons.
     QByteArray binary;
     for (int i = 0; i < 5000; ++i)
         binary.append(char((i * 89 + 3) % 256));
-    QTest::newRow("binary") << binary << QString();
+    QTest::newRow("binary") << binary << 2;
 }
 
 void TestMetadataFetch::badAnswers()
 {
     QFETCH(QByteArray, body);
-    QFETCH(QString, message);
+    QFETCH(qint32, fieldsKept);
     m_server->server().setFault(kConfigPath, Fault::body(body, "text/plain"));
     Metadata meta;
     meta.HomeInURL = m_server->baseUrl();
     meta.Rootdir = QStringLiteral("/maps");
-    const bool loaded = meta.getConfigFile();
-    if (message.isEmpty()) {
-        QCOMPARE(m_prompt.messages().size(), loaded ? 0 : 1); // whatever it makes of it, it says so once
-    } else {
-        QVERIFY(!loaded);
-        QCOMPARE(describe(m_prompt), QStringList{message});
-    }
+    QVERIFY(!meta.getConfigFile());
+    QCOMPARE(describe(m_prompt), QStringList{kParseMessage});
+    QCOMPARE(meta.countFields, fieldsKept);
 }
 
 void TestMetadataFetch::requestStillExecutingAsksToCancelAndRetry_data()
