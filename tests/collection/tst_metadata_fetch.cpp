@@ -28,6 +28,7 @@ class TestMetadataFetch : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void fieldsFetchedFromTheServer();
     void emptyAnswerShowsTheNetworkMessage();
     void missingFileIsParsedAsItComes();
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<ServerThread> m_server;
     RecordingPrompt m_prompt;
     std::unique_ptr<ScopedPrompt> m_scoped;
+    int m_requestTimeout = 0;
 };
 
 void TestMetadataFetch::initTestCase()
@@ -60,6 +62,14 @@ void TestMetadataFetch::init()
     m_server->server().clearFaults();
     m_server->server().clearRequestLog();
     m_prompt.clear();
+    m_requestTimeout = Inet::instance().requestTimeout();
+}
+
+void TestMetadataFetch::cleanup()
+{
+    // Whatever a test set (and however it ended), the next one starts with
+    // the component as it was.
+    Inet::instance().setRequestTimeout(m_requestTimeout);
 }
 
 void TestMetadataFetch::fieldsFetchedFromTheServer()
@@ -183,7 +193,6 @@ void TestMetadataFetch::requestStillExecutingAsksToCancelAndRetry()
     });
     QCOMPARE(errorNumberOf([&] { inet.openUrl(m_server->baseUrl() + QStringLiteral("/slow.txt")); }),
              ErrorNumber::InetCancelled);
-    inet.setRequestTimeout(60);
 
     QCOMPARE(result, loaded);
     QCOMPARE(meta.countFields, loaded ? 2 : 0);
