@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using HttpProbe::Answer;
 
 namespace {
@@ -49,7 +51,7 @@ private slots:
 
 private:
     Answer fetch(const QString &target);
-    QString nextHeld();
+    QString heldAfter(const std::function<void()> &request);
 
     QString root;
     QByteArray catalog;
@@ -75,8 +77,10 @@ Answer SampleServerFaults::fetch(const QString &target)
     return HttpProbe::get(manager, server->baseUrl() + target);
 }
 
-// Waits for the server to announce the next request it holds; its target.
-QString SampleServerFaults::nextHeld()
+// Sends a request and waits until the server announces that it holds one;
+// the target it held. The announcement is listened for before the request
+// goes out, so it cannot come too early.
+QString SampleServerFaults::heldAfter(const std::function<void()> &request)
 {
     QEventLoop loop;
     QString target;
@@ -85,7 +89,9 @@ QString SampleServerFaults::nextHeld()
         loop.quit();
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a guard against a hang only
-    loop.exec();
+    request();
+    if (target.isNull())
+        loop.exec();
     return target;
 }
 
@@ -229,8 +235,9 @@ void SampleServerFaults::slowBodyNeverEnds()
 void SampleServerFaults::holdParksTheAnswerUntilReleased()
 {
     server->server().setFault(catalogPath, Fault::hold().times(1));
-    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(server->baseUrl() + catalogPath))));
-    QCOMPARE(nextHeld(), catalogPath);
+    std::unique_ptr<QNetworkReply> reply;
+    QCOMPARE(heldAfter([&] { reply.reset(manager.get(QNetworkRequest(QUrl(server->baseUrl() + catalogPath)))); }),
+             catalogPath);
     QVERIFY(!reply->isFinished());
 
     QEventLoop untilAnswered;
@@ -250,8 +257,7 @@ void SampleServerFaults::heldAnswerSkipsAClientThatLeft()
     server->server().setFault(catalogPath, Fault::hold().times(1));
     {
         HttpProbe::RawConnection leaving(server->server().port());
-        leaving.sendGet(catalogPath.toLatin1());
-        QCOMPARE(nextHeld(), catalogPath);
+        QCOMPARE(heldAfter([&] { leaving.sendGet(catalogPath.toLatin1()); }), catalogPath);
     } // closed while the answer is held
     server->server().releaseHeld();
     HttpProbe::RawConnection next(server->server().port());
