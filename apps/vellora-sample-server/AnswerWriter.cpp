@@ -64,7 +64,7 @@ void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fau
 {
     if (!connected(socket))
         return;
-    if (!fault || fault->kind == Fault::Kind::Delay) {
+    if (!fault || fault->kind == Fault::Kind::Delay || fault->kind == Fault::Kind::Hold) {
         writeWhole(socket, normal, request);
         return;
     }
@@ -88,6 +88,7 @@ void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fau
         writeEndlessly(socket, normal);
         break;
     case Fault::Kind::Delay:
+    case Fault::Kind::Hold:
         break;
     }
 }

@@ -17,7 +17,7 @@ struct Request
 };
 
 // Writes `normal`, or what `fault` makes of it, and closes the connection when it
-// is not kept alive. A delay fault only postpones the call, so it writes `normal`.
+// is not kept alive. A delay or hold fault only postpones the call, so it writes `normal`.
 void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fault> &fault,
            const Request &request);
 

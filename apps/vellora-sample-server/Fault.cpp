@@ -54,6 +54,13 @@ Fault Fault::redirect(const QString &location)
     return fault;
 }
 
+Fault Fault::hold()
+{
+    Fault fault;
+    fault.kind = Kind::Hold;
+    return fault;
+}
+
 Fault Fault::times(int count) const
 {
     Fault fault = *this;

@@ -16,6 +16,7 @@ struct Fault
         SlowBody,     // headers, then one byte every few milliseconds, forever
         Body,         // 200 with exactly `bytes` as `contentType`
         Redirect,     // 302 to `location`
+        Hold,         // park the request until SampleServer::releaseHeld(), then answer normally
     };
 
     Kind kind = Kind::Delay;
@@ -35,6 +36,9 @@ struct Fault
     static Fault slowBody();
     static Fault body(const QByteArray &bytes, const QByteArray &contentType = "text/html; charset=utf-8");
     static Fault redirect(const QString &location);
+    // For tests that must act while a request is known to be under way; not
+    // on the command line, which has no way to release it.
+    static Fault hold();
 
     // The same fault for the next `count` requests only.
     Fault times(int count) const;

@@ -16,6 +16,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString favoritesPath = QStringLiteral("/cgi-bin/getfavorites.exe");
@@ -131,6 +133,16 @@ void SampleServer::setRoundTripDelay(int milliseconds)
     roundTripMilliseconds = qMax(0, milliseconds);
 }
 
+void SampleServer::releaseHeld()
+{
+    // Runs on the server's thread, which owns the parked answers and their sockets.
+    QMetaObject::invokeMethod(this, [this] {
+        const QList<std::function<void()>> parked = std::exchange(heldAnswers, {});
+        for (const std::function<void()> &answer : parked)
+            answer();
+    });
+}
+
 qint64 SampleServer::connectionCount() const
 {
     return acceptedConnections;
@@ -168,6 +180,17 @@ bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     } else {
         answer = HttpAnswer::errorPage(405);
         answer.extraHeaders.append({QByteArrayLiteral("Allow"), QByteArrayLiteral("GET, HEAD")});
+    }
+
+    if (fault && fault->kind == Fault::Kind::Hold) {
+        // Parked until releaseHeld(); the client may leave in the meantime.
+        QPointer<QTcpSocket> guarded(socket);
+        heldAnswers.append([guarded, answer, how] {
+            if (guarded)
+                AnswerWriter::write(guarded, answer, std::nullopt, how);
+        });
+        emit requestHeld(line.target);
+        return true;
     }
 
     int wait = roundTripMilliseconds;

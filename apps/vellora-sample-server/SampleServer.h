@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct HttpAnswer;
@@ -24,8 +25,8 @@ struct RequestTarget;
 // and any other file by path. It can misbehave on purpose (see Fault).
 //
 // The object lives on one thread (tests give it its own); setFault, clearFaults,
-// setRoundTripDelay, connectionCount, requestLog, clearRequestLog, port and
-// baseUrl may be called from any thread.
+// setRoundTripDelay, releaseHeld, connectionCount, requestLog, clearRequestLog,
+// port and baseUrl may be called from any thread.
 class SampleServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -48,11 +49,18 @@ public:
     void clearFaults();
     // Holds every answer this long, like a network's round trip.
     void setRoundTripDelay(int milliseconds);
+    // Answers the requests parked by Fault::hold() now, in arrival order; one
+    // whose client has left is skipped.
+    void releaseHeld();
 
     qint64 connectionCount() const;
     // Request targets in arrival order, exactly as received (before slashes collapse).
     QStringList requestLog() const;
     void clearRequestLog();
+
+signals:
+    // A request was parked by Fault::hold(); emitted on the server's thread.
+    void requestHeld(const QString &target);
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -67,6 +75,7 @@ private:
     std::unique_ptr<DataSource> source;
     FaultTable faults;
     std::atomic<int> roundTripMilliseconds{0};
+    QList<std::function<void()>> heldAnswers; // the server's thread only
     std::atomic<qint64> acceptedConnections{0};
     bool tlsEnabled = false;
     QSslConfiguration tlsConfiguration;

@@ -27,7 +27,8 @@ private slots:
     void invalidMarker_data();
     void invalidMarker();
     void lengthLimitOf16BitPositions();
-    void binaryNeverCrashes();
+    void binaryText_data();
+    void binaryText();
 };
 
 void TestCatalogFormat::lookup_data()
@@ -157,18 +158,45 @@ void TestCatalogFormat::lengthLimitOf16BitPositions()
     QCOMPARE(describe(prompt), QStringList{});
 }
 
-void TestCatalogFormat::binaryNeverCrashes()
+void TestCatalogFormat::binaryText_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint32>("error"); // 0: none raised
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("messages");
+
+    // Every 256 characters the same run of all 256 codes, each holding one
+    // tab and one line feed.
+    QByteArray binary;
+    for (int i = 0; i < 20000; ++i)
+        binary.append(char((i * 131 + 7) % 256));
+    // The last line (after the last line feed) holds no tab: an unreadable entry.
+    QTest::newRow("after the marker") << QString::fromLatin1(">CATALOG\n" + binary) << ErrorNumber::ServerNotFound
+                                      << QString() << QStringList{};
+    QTest::newRow("without the marker") << QString::fromLatin1(binary) << 0 << QString()
+                                        << QStringList{kInvalidCatalog};
+}
+
+void TestCatalogFormat::binaryText()
+{
+    QFETCH(QString, text);
+    QFETCH(qint32, error);
+    QFETCH(QString, name);
+    QFETCH(QStringList, messages);
+
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
     ContentCollection collection;
     collection.szRootdir = QStringLiteral("/a");
-    QByteArray bytes = ">CATALOG\n";
-    for (int i = 0; i < 20000; ++i)
-        bytes.append(char((i * 131 + 7) % 256));
-    // Either a name, an empty name, or a raised error: never a crash.
-    errorNumberOf([&] { collection.parseCatalog(QString::fromLatin1(bytes)); });
-    errorNumberOf([&] { collection.parseCatalog(QString::fromLatin1(bytes.mid(9))); });
+    try {
+        const QString read = collection.parseCatalog(text);
+        QCOMPARE(qint32(0), error);
+        QCOMPARE(read, name);
+    } catch (const NumberedError &raised) {
+        QCOMPARE(raised.number(), error);
+        QCOMPARE(raised.description(), QStringLiteral("Error Parsing Catalog File"));
+    }
+    QCOMPARE(describe(prompt), messages);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogFormat)

@@ -28,6 +28,7 @@ class TestMetadataFetch : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void fieldsFetchedFromTheServer();
     void emptyAnswerShowsTheNetworkMessage();
     void missingFileIsParsedAsItComes();
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<ServerThread> m_server;
     RecordingPrompt m_prompt;
     std::unique_ptr<ScopedPrompt> m_scoped;
+    int m_requestTimeout = 0;
 };
 
 void TestMetadataFetch::initTestCase()
@@ -60,6 +62,14 @@ void TestMetadataFetch::init()
     m_server->server().clearFaults();
     m_server->server().clearRequestLog();
     m_prompt.clear();
+    m_requestTimeout = Inet::instance().requestTimeout();
+}
+
+void TestMetadataFetch::cleanup()
+{
+    // Whatever a test set (and however it ended), the next one starts with
+    // the component as it was.
+    Inet::instance().setRequestTimeout(m_requestTimeout);
 }
 
 void TestMetadataFetch::fieldsFetchedFromTheServer()
@@ -126,33 +136,30 @@ void TestMetadataFetch::failedFetchIsSilent()
 void TestMetadataFetch::badAnswers_data()
 {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<qint32>("fieldsKept"); // read before the failing line
 
-    QTest::newRow("enormous") << QByteArray(40000, 'A') << kParseMessage;
-    QTest::newRow("enormous lines") << QByteArray("Title:title:a:b:c:d:SEARCH:SHOW:1\n").repeated(2000) << kParseMessage;
-    QTest::newRow("truncated line") << QByteArray("Title:title:a:b:c:d:SEA") << kParseMessage;
-    QTest::newRow("only comments") << QByteArray("# nothing here\n") << kParseMessage;
+    QTest::newRow("enormous") << QByteArray(40000, 'A') << 0;
+    QTest::newRow("enormous lines") << QByteArray("Title:title:a:b:c:d:SEARCH:SHOW:1\n").repeated(2000) << 0;
+    QTest::newRow("truncated line") << QByteArray("Title:title:a:b:c:d:SEA") << 0;
+    QTest::newRow("only comments") << QByteArray("# nothing here\n") << 0;
+    // Two fields are read before the text runs out of colons.
     QByteArray binary;
     for (int i = 0; i < 5000; ++i)
         binary.append(char((i * 89 + 3) % 256));
-    QTest::newRow("binary") << binary << QString();
+    QTest::newRow("binary") << binary << 2;
 }
 
 void TestMetadataFetch::badAnswers()
 {
     QFETCH(QByteArray, body);
-    QFETCH(QString, message);
+    QFETCH(qint32, fieldsKept);
     m_server->server().setFault(kConfigPath, Fault::body(body, "text/plain"));
     Metadata meta;
     meta.HomeInURL = m_server->baseUrl();
     meta.Rootdir = QStringLiteral("/maps");
-    const bool loaded = meta.getConfigFile();
-    if (message.isEmpty()) {
-        QCOMPARE(m_prompt.messages().size(), loaded ? 0 : 1); // whatever it makes of it, it says so once
-    } else {
-        QVERIFY(!loaded);
-        QCOMPARE(describe(m_prompt), QStringList{message});
-    }
+    QVERIFY(!meta.getConfigFile());
+    QCOMPARE(describe(m_prompt), QStringList{kParseMessage});
+    QCOMPARE(meta.countFields, fieldsKept);
 }
 
 void TestMetadataFetch::requestStillExecutingAsksToCancelAndRetry_data()
@@ -186,7 +193,6 @@ void TestMetadataFetch::requestStillExecutingAsksToCancelAndRetry()
     });
     QCOMPARE(errorNumberOf([&] { inet.openUrl(m_server->baseUrl() + QStringLiteral("/slow.txt")); }),
              ErrorNumber::InetCancelled);
-    inet.setRequestTimeout(60);
 
     QCOMPARE(result, loaded);
     QCOMPARE(meta.countFields, loaded ? 2 : 0);

@@ -57,8 +57,8 @@ private slots:
     void lengthLimitOf16BitPositions();
     void accessorsBeforeAnyLoad();
     void displayFlags();
-    void badInputNeverCrashes_data();
-    void badInputNeverCrashes();
+    void badInput_data();
+    void badInput();
 };
 
 void TestMetadataFormat::columns_data()
@@ -286,44 +286,65 @@ void TestMetadataFormat::displayFlags()
     QCOMPARE(errorNumberOf([&] { meta.setDisplay(2, true); }), ErrorNumber::SubscriptOutOfRange);
 }
 
-void TestMetadataFormat::badInputNeverCrashes_data()
+void TestMetadataFormat::badInput_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("loaded"); // 1 loaded, 0 refused, -1 either
-    QTest::addColumn<bool>("listMade"); // false: the text could not be read at all
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("names"); // of the fields read, in order
+    QTest::addColumn<int>("highestIndex"); // of the list afterwards; -1: no list was made
 
+    // Every 256 characters the same run of all 256 codes: a line feed at 83
+    // and a colon at 195 of each run. The first line starts with a control
+    // character and is dropped; every later line starts with "/". A field
+    // takes eight colons, so eight runs: two fields, each named by the 111
+    // characters from 84 to the first colon; the second field's ninth
+    // column runs to the end of the text.
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary.append(char((i * 37 + 11) % 256));
-    QTest::newRow("binary") << QString::fromLatin1(binary) << -1 << true;
-    QTest::newRow("truncated in the middle of a line") << QStringLiteral("A:a:1:2:3:4:5:6:x\nB:b:1:2:3") << 0 << true;
-    QTest::newRow("only colons") << QString(1000, u':') << 1 << true;
-    QTest::newRow("only line feeds") << QString(1000, u'\n') << 0 << true;
-    QTest::newRow("enormous") << QString(100000, u'A') << 0 << false;
-    QTest::newRow("NUL characters") << QStringLiteral("A:a:1:2:3:4:5:6:x\n") + QString(10, QChar(0)) << 1 << true;
+    const QString binaryName = QString::fromLatin1(binary.mid(84, 111));
+    QTest::newRow("binary") << QString::fromLatin1(binary) << true << QStringList{}
+                            << QStringList{binaryName, binaryName} << 2;
+    QTest::newRow("truncated in the middle of a line")
+        << QStringLiteral("A:a:1:2:3:4:5:6:x\nB:b:1:2:3") << false << QStringList{kParseMessage}
+        << QStringList{QStringLiteral("A")} << 10;
+    // Eight empty columns, an empty ninth and the other 991 colons in the tenth.
+    QTest::newRow("only colons") << QString(1000, u':') << true << QStringList{} << QStringList{QString()} << 1;
+    QTest::newRow("only line feeds") << QString(1000, u'\n') << false << QStringList{kParseMessage} << QStringList{}
+                                     << 10;
+    QTest::newRow("enormous") << QString(100000, u'A') << false << QStringList{kParseMessage} << QStringList{}
+                              << -1;
+    // The line of NUL characters starts with a control character: dropped.
+    QTest::newRow("NUL characters") << QStringLiteral("A:a:1:2:3:4:5:6:x\n") + QString(10, QChar(0)) << true
+                                    << QStringList{} << QStringList{QStringLiteral("A")} << 1;
 }
 
-void TestMetadataFormat::badInputNeverCrashes()
+void TestMetadataFormat::badInput()
 {
     QFETCH(QString, text);
-    QFETCH(int, loaded);
-    QFETCH(bool, listMade);
+    QFETCH(bool, loaded);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, names);
+    QFETCH(int, highestIndex);
 
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
     Metadata meta;
-    const bool result = MetadataInternals::parseConfigFile(meta, text);
-    if (loaded >= 0)
-        QCOMPARE(result, loaded == 1);
-    // Either a complete load without a word, or exactly one message.
-    QCOMPARE(prompt.messages().size(), result ? 0 : 1);
-    if (!listMade) {
-        QCOMPARE(meta.countFields, 0);
+    QCOMPARE(MetadataInternals::parseConfigFile(meta, text), loaded);
+    QCOMPARE(describe(prompt), messages);
+    QCOMPARE(meta.countFields, qint32(names.size()));
+    if (highestIndex < 0) {
         QCOMPARE(errorNumberOf([&] { meta.returnNumberOfFields(); }), ErrorNumber::SubscriptOutOfRange);
         return;
     }
-    for (qint32 i = 0; i <= meta.returnNumberOfFields(); ++i)
-        meta.returnFieldName(i);
+    QCOMPARE(meta.returnNumberOfFields(), qint16(highestIndex));
+    // The fields read, then empty slots up to the highest index.
+    QStringList listed;
+    for (qint32 i = 0; i <= highestIndex; ++i)
+        listed.append(meta.returnFieldName(i));
+    QCOMPARE(listed, names + QList<QString>(highestIndex + 1 - names.size()));
+    QCOMPARE(errorNumberOf([&] { meta.returnFieldName(highestIndex + 1); }), ErrorNumber::SubscriptOutOfRange);
 }
 
 QTEST_GUILESS_MAIN(TestMetadataFormat)

@@ -260,8 +260,8 @@ void TestDescriptionFormat::pageTakesItsParentsMetadata()
     // Flagged without a parent: an error for the value getters, an empty title.
     const auto orphan = describedItem(meta, QStringLiteral("<title>Alone</title>"));
     orphan->bParentMeta = true;
-    QVERIFY(errorNumberOf([&] { orphan->returnMetadata(0); }) != 0);
-    QVERIFY(errorNumberOf([&] { orphan->returnMetadataDisplay(0); }) != 0);
+    QCOMPARE(errorNumberOf([&] { orphan->returnMetadata(0); }), ErrorNumber::ObjectNotSet);
+    QCOMPARE(errorNumberOf([&] { orphan->returnMetadataDisplay(0); }), ErrorNumber::ObjectNotSet);
     QCOMPARE(orphan->returnTitle(), QString());
 }
 

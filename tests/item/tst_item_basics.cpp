@@ -58,6 +58,7 @@ void TestItemBasics::creationDefaults()
 
 void TestItemBasics::initKeepsWhatItIsGiven()
 {
+    const quint64 requestsBefore = Inet::instance().requestCount();
     auto meta = std::make_shared<Metadata>();
     Item item;
     QVERIFY(item.Init(QStringLiteral("Historic Maps"), QStringLiteral("http://h/icons/a.png"),
@@ -67,7 +68,7 @@ void TestItemBasics::initKeepsWhatItIsGiven()
     QCOMPARE(item.szObjectURL, QStringLiteral("http://h/objects/a.jpg"));
     QCOMPARE(item.szMetadataPtr, QStringLiteral("p-1"));
     // Nothing is fetched for an ordinary object.
-    QCOMPARE(Inet::instance().requestCount(), quint64(0));
+    QCOMPARE(Inet::instance().requestCount() - requestsBefore, quint64(0));
 }
 
 void TestItemBasics::extractFileName_data()

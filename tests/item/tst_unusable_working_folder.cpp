@@ -40,6 +40,7 @@ void TestUnusableWorkingFolder::itemIsMadeAllTheSameWithAMessage()
 
 void TestUnusableWorkingFolder::downloadsFailAtOnce()
 {
+    const quint64 requestsBefore = Inet::instance().requestCount();
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
     Item item;
@@ -53,7 +54,7 @@ void TestUnusableWorkingFolder::downloadsFailAtOnce()
     QCOMPARE(describe(prompt), QStringList{failure(QStringLiteral("Error downloading Icon"))});
     QVERIFY(item.szIconFile.isEmpty());
     QVERIFY(item.szObjectFile.isEmpty());
-    QCOMPARE(Inet::instance().requestCount(), quint64(0));
+    QCOMPARE(Inet::instance().requestCount() - requestsBefore, quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestUnusableWorkingFolder)

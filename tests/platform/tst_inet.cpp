@@ -1,6 +1,7 @@
 #include "platform/Inet.h"
 #include "platform/NumberedError.h"
 
+#include "FailingSink.h"
 #include "ServerThread.h"
 #include "TestFiles.h"
 #include "TestTls.h"
@@ -45,6 +46,8 @@ private slots:
     void errorPageArrivesAsText();
     void bytesWithErrorStatusCountAsEmpty_data();
     void bytesWithErrorStatusCountAsEmpty();
+    void sinkThatFailsEndsTheFetch_data();
+    void sinkThatFailsEndsTheFetch();
     void emptyAnswer();
     void silentServerTimesOut();
     void endlessBodyTimesOut();
@@ -122,6 +125,38 @@ void TestInet::bytesWithErrorStatusCountAsEmpty()
     int answered = 0;
     QVERIFY(!m_inet->openUrl(m_server->baseUrl() + path, &answered).isEmpty());
     QCOMPARE(answered, status);
+}
+
+void TestInet::sinkThatFailsEndsTheFetch_data()
+{
+    QTest::addColumn<qint64>("limit"); // bytes the sink takes before it fails
+
+    QTest::newRow("at the first byte") << qint64(0);
+    QTest::newRow("within the first chunk") << qint64(1000);
+    QTest::newRow("after several chunks") << qint64(600000);
+    QTest::newRow("at the last byte") << qint64(1048575);
+}
+
+void TestInet::sinkThatFailsEndsTheFetch()
+{
+    QFETCH(qint64, limit);
+    // A body of 1 MiB, many times what one read of the reply brings.
+    QByteArray body;
+    for (int i = 0; i < 1048576; ++i)
+        body.append(char((i * 7 + i / 4096) % 256));
+    const QString path = QStringLiteral("/big.bin");
+    m_server->server().setFault(path, Fault::body(body, "application/octet-stream"));
+
+    FailingSink sink(limit);
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path, sink); }), ErrorNumber::InetWriteFailed);
+    // The sink holds the start of the body up to where it failed, and the
+    // failed write was the last one tried.
+    QCOMPARE(sink.accepted(), body.left(limit));
+    QCOMPARE(sink.refusedWrites(), 1);
+    QVERIFY(!m_inet->stillExecuting());
+    // The component is free for the next request.
+    QCOMPARE(m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")),
+             QString::fromUtf8(sampleBytes(QStringLiteral("/catalog.txt"))));
 }
 
 void TestInet::emptyAnswer()

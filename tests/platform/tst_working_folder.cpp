@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,8 @@ private slots:
     void sameAddressKeepsItsName();
     void writeReplacesAPlantedLink();
     void failedWriteKeepsTheOldContent();
+    void failedRenameKeepsTheOldContent_data();
+    void failedRenameKeepsTheOldContent();
 };
 
 namespace {
@@ -34,6 +38,35 @@ mode_t modeOf(const QString &path)
     struct stat info;
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Gives a path other permissions and puts the old ones back when it goes,
+// however the test ended.
+class PermissionRestorer
+{
+public:
+    PermissionRestorer(const QString &path, QFileDevice::Permissions permissions)
+        : m_path(path)
+        , m_old(QFile::permissions(path))
+        , m_applied(QFile::setPermissions(path, permissions))
+    {
+    }
+    ~PermissionRestorer() { QFile::setPermissions(m_path, m_old); }
+    PermissionRestorer(const PermissionRestorer &) = delete;
+    PermissionRestorer &operator=(const PermissionRestorer &) = delete;
+
+    bool applied() const { return m_applied; }
+
+private:
+    QString m_path;
+    QFileDevice::Permissions m_old;
+    bool m_applied;
+};
 } // namespace
 
 void TestWorkingFolder::createdPrivate()
@@ -230,6 +263,45 @@ void TestWorkingFolder::failedWriteKeepsTheOldContent()
     QVERIFY(check.open(QIODevice::ReadOnly));
     QCOMPARE(check.readAll(), QByteArray("old"));
     QCOMPARE(QDir(base.path()).entryList(QDir::Files), QStringList{QStringLiteral("f.jpg")});
+}
+
+void TestWorkingFolder::failedRenameKeepsTheOldContent_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");
+
+    // A directory that is not empty can be neither removed nor replaced by a
+    // file, whoever runs the test.
+    QTest::newRow("non-empty directory under the final name") << false;
+    QTest::newRow("folder made read-only before the commit") << true;
+}
+
+void TestWorkingFolder::failedRenameKeepsTheOldContent()
+{
+    QFETCH(bool, readOnlyFolder);
+    if (readOnlyFolder && ::geteuid() == 0)
+        QSKIP("permissions do not stop root");
+
+    QTemporaryDir base;
+    const QString path = base.filePath(QStringLiteral("f.jpg"));
+    const QString oldContent = readOnlyFolder ? path : path + QStringLiteral("/inside.txt");
+    if (!readOnlyFolder)
+        QVERIFY(QDir().mkdir(path));
+    QVERIFY(WorkingFolder::writeFile(oldContent, "old"));
+    {
+        const auto file = WorkingFolder::createFile(path);
+        QVERIFY(file);
+        QCOMPARE(file->write("new"), qint64(3));
+        // Declared after the file, so the rights are back before the file is dropped.
+        std::optional<PermissionRestorer> readOnly;
+        if (readOnlyFolder) {
+            readOnly.emplace(base.path(), QFile::ReadOwner | QFile::ExeOwner);
+            QVERIFY(readOnly->applied());
+        }
+        QVERIFY(!file->commit());
+    }
+    QCOMPARE(contentOf(oldContent), QByteArray("old"));
+    QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("f.jpg")});
 }
 
 QTEST_GUILESS_MAIN(TestWorkingFolder)

@@ -1,12 +1,12 @@
 // The about box.
 
+#include "core/PluginVersion.h"
 #include "wizard/frmAbout.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QtTest>
 
 class TestFrmAbout : public QObject
@@ -26,8 +26,8 @@ void TestFrmAbout::textsAfterLoading()
     frmAbout &about = frmAbout::instance();
     QCOMPARE(about.windowTitle(), QStringLiteral("About Vellora PowerPoint Plug-in"));
     QCOMPARE(about.lblTitle->text(), QStringLiteral("Vellora PowerPoint Plug-in"));
-    QCOMPARE(about.lblVersion->text(), QStringLiteral("Version 1.1.180"));
-    QVERIFY(QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+\\.\\d+$")).match(about.lblVersion->text()).hasMatch());
+    // The number the project is built as (its project() call), as the about box shows it.
+    QCOMPARE(about.lblVersion->text(), QStringLiteral("Version ") + QString::fromLatin1(PluginVersion::Text));
     QCOMPARE(about.lblDescription->text(),
              QStringLiteral("Imports items stored using My Favorites on a Vellora Server version 3.3 or higher."));
     QCOMPARE(about.lblDisclaimer->text(), QString());

@@ -7,12 +7,14 @@
 #include "platform/SettingsStore.h"
 
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -306,32 +308,51 @@ void TestVelloraImport::unsupportedHostVersion()
 
 void TestVelloraImport::ctrlCDuringLoadingWritesNothing()
 {
-    // Every description is slow, so the import is still loading when Ctrl-C comes.
-    m_server->server().setFault(QStringLiteral("/cgi-bin/desc.exe"), Fault::delay(400));
+    // The first description is held at the server until Ctrl-C has been sent,
+    // so the signal comes while the first favourite is being added.
+    SampleServer &server = m_server->server();
+    server.setFault(QStringLiteral("/cgi-bin/desc.exe"), Fault::hold().times(1));
     QProcess process;
     process.setProcessEnvironment(environment());
     process.setWorkingDirectory(m_work->path());
-    QString err;
-    bool sent = false;
-    connect(&process, &QProcess::readyReadStandardError, this, [&] {
-        err += QString::fromUtf8(process.readAllStandardError());
-        // The favourites phase has begun: the first description is under way.
-        if (!sent && err.contains(QStringLiteral("from My Favorites.   Attempting to connect to server."))) {
-            sent = true;
-            ::kill(pid_t(process.processId()), SIGINT);
-        }
+    QStringList held;
+    QObject whileRunning;
+    connect(&server, &SampleServer::requestHeld, &whileRunning, [&](const QString &target) {
+        held << target;
+        ::kill(pid_t(process.processId()), SIGINT);
+        server.releaseHeld();
     });
+    QEventLoop untilFinished;
+    connect(&process, &QProcess::finished, &untilFinished, &QEventLoop::quit);
+    QTimer::singleShot(240000, &untilFinished, &QEventLoop::quit); // a guard against a hang only
     process.start(QStringLiteral(VELLORA_IMPORT_EXE),
                   {QStringLiteral("--unattended"), QStringLiteral("--server"), m_server->baseUrl(),
                    QStringLiteral("--settings"), m_settings, QStringLiteral("--out"), m_out});
+    QVERIFY(process.waitForStarted());
+    untilFinished.exec();
 
-    QVERIFY(process.waitForFinished(240000));
-    err += QString::fromUtf8(process.readAllStandardError());
-    QVERIFY(sent);
+    QCOMPARE(process.state(), QProcess::NotRunning);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
-    QVERIFY2(!err.contains(QStringLiteral("Error:")), qPrintable(err));
-    QVERIFY(!err.contains(QStringLiteral(" 2 of ")));
+    // The first favourite of the sample data: Historic Maps, record 101. Its
+    // description and thumbnail are fetched, then the interruption is read
+    // and nothing more is asked for.
+    const QString description = QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101");
+    QCOMPARE(held, QStringList{description});
+    QCOMPARE(server.requestLog(),
+             (QStringList{QStringLiteral("/cgi-bin/getfavorites.exe"), QStringLiteral("/catalog.txt"),
+                          QStringLiteral("/maps/index/etc/config.txt"), description,
+                          QStringLiteral("/maps/thumbs/zurich-1850.png")}));
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()).split(u'\n'),
+             (QStringList{
+                 QStringLiteral("[--------------------] Getting information from My Favorites. . . Attempting to connect "
+                                "to server."),
+                 QStringLiteral("[####################] Getting information from My Favorites. . .1 of 1 loaded."),
+                 QStringLiteral("[--------------------] Loading 16 from My Favorites.   Attempting to connect to server."),
+                 QStringLiteral("[#-------------------] Loading 16 from My Favorites.  1 of 16 loaded."),
+                 QStringLiteral("vellora-import: the import did not finish; nothing was written."),
+                 QString()}));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QVERIFY(!QFileInfo::exists(m_out));
     QCOMPARE(QDir(m_work->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QStringLiteral(".vellora-import")),
              QStringList());

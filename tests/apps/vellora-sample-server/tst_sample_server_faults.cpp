@@ -6,10 +6,14 @@
 #include "ServerThread.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using HttpProbe::Answer;
 
@@ -37,6 +41,8 @@ private slots:
     void redirectLeadsToTheLocation();
     void closeMidBodyCutsTheAnswer();
     void slowBodyNeverEnds();
+    void holdParksTheAnswerUntilReleased();
+    void heldAnswerSkipsAClientThatLeft();
     void faultChoosesTargetBeforePath();
     void limitedFaultReturnsToNormal();
     void clearFaultsRestoresNormalAnswers();
@@ -45,6 +51,7 @@ private slots:
 
 private:
     Answer fetch(const QString &target);
+    QString heldAfter(const std::function<void()> &request);
 
     QString root;
     QByteArray catalog;
@@ -68,6 +75,24 @@ void SampleServerFaults::init()
 Answer SampleServerFaults::fetch(const QString &target)
 {
     return HttpProbe::get(manager, server->baseUrl() + target);
+}
+
+// Sends a request and waits until the server announces that it holds one;
+// the target it held. The announcement is listened for before the request
+// goes out, so it cannot come too early.
+QString SampleServerFaults::heldAfter(const std::function<void()> &request)
+{
+    QEventLoop loop;
+    QString target;
+    connect(&server->server(), &SampleServer::requestHeld, &loop, [&](const QString &held) {
+        target = held;
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a guard against a hang only
+    request();
+    if (target.isNull())
+        loop.exec();
+    return target;
 }
 
 void SampleServerFaults::delayHoldsTheAnswer()
@@ -205,6 +230,39 @@ void SampleServerFaults::slowBodyNeverEnds()
     // The server lets go of the abandoned answer and keeps serving.
     server->server().clearFaults();
     QCOMPARE(fetch(catalogPath).body, catalog);
+}
+
+void SampleServerFaults::holdParksTheAnswerUntilReleased()
+{
+    server->server().setFault(catalogPath, Fault::hold().times(1));
+    std::unique_ptr<QNetworkReply> reply;
+    QCOMPARE(heldAfter([&] { reply.reset(manager.get(QNetworkRequest(QUrl(server->baseUrl() + catalogPath)))); }),
+             catalogPath);
+    QVERIFY(!reply->isFinished());
+
+    QEventLoop untilAnswered;
+    connect(reply.get(), &QNetworkReply::finished, &untilAnswered, &QEventLoop::quit);
+    QTimer::singleShot(60000, &untilAnswered, &QEventLoop::quit); // a guard against a hang only
+    server->server().releaseHeld();
+    untilAnswered.exec();
+    QVERIFY(reply->isFinished());
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->readAll(), catalog);
+    // Limited to one request: the next is answered at once.
+    QCOMPARE(fetch(catalogPath).body, catalog);
+}
+
+void SampleServerFaults::heldAnswerSkipsAClientThatLeft()
+{
+    server->server().setFault(catalogPath, Fault::hold().times(1));
+    {
+        HttpProbe::RawConnection leaving(server->server().port());
+        QCOMPARE(heldAfter([&] { leaving.sendGet(catalogPath.toLatin1()); }), catalogPath);
+    } // closed while the answer is held
+    server->server().releaseHeld();
+    HttpProbe::RawConnection next(server->server().port());
+    next.sendGet(catalogPath.toLatin1());
+    QCOMPARE(next.readAnswer().body, catalog);
 }
 
 void SampleServerFaults::faultChoosesTargetBeforePath()

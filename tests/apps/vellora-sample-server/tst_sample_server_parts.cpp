@@ -1,65 +1,20 @@
-// The sample server's pure parts: request targets, fault options, the command line
-// and the My Favorites page as the client reads it.
+// The sample server's parts: request targets, fault options, the command line,
+// and the My Favorites page it composes, as the plug-in's own loader reads it.
 
+#include "CollectionsFolder.h"
 #include "FavoritesPage.h"
 #include "Fault.h"
 #include "RequestTarget.h"
+#include "ScriptedScreens.h"
 #include "ServerCommandLine.h"
+#include "ServerThread.h"
+
+#include "core/Vellora.h"
+#include "core/VelloraSeams.h"
+#include "item/Item.h"
+#include "RecordingPrompt.h"
 
 #include <QTest>
-
-namespace {
-
-// The client's reading of a My Favorites page, written out independently of the
-// server: the data section starts at the first character with a code from 42 to 175
-// after the start marker and ends before the end marker; its last character is
-// dropped, the header line is skipped, and a line without a line feed (the last)
-// loses its own last character. Returns the favourite lines, or an error text.
-QStringList clientReading(const QString &page, QString *error)
-{
-    const auto printable = [](QChar c) { return c.unicode() >= 42 && c.unicode() <= 175; };
-    qsizetype p = page.indexOf(QLatin1String("<!--start of data-->"), 0, Qt::CaseInsensitive);
-    if (p < 0) {
-        *error = QStringLiteral("no start marker");
-        return {};
-    }
-    p += 20;
-    const qsizetype e = page.indexOf(QLatin1String("<!--end of data-->"), p, Qt::CaseInsensitive);
-    while (p < page.size() && !printable(page.at(p)))
-        ++p;
-    if (e < p) {
-        *error = QStringLiteral("no data section");
-        return {};
-    }
-    const QString data = page.mid(p, e - p);
-    const qsizetype headerEnd = data.indexOf(QLatin1Char('\n'));
-    const QStringList header = data.left(headerEnd).split(QLatin1Char(' '));
-    if (header.size() != 3 || header.at(0) != QLatin1String("0")) {
-        *error = QStringLiteral("bad header");
-        return {};
-    }
-    qsizetype pos = headerEnd;
-    while (pos < data.size() && !printable(data.at(pos)))
-        ++pos;
-    const QString text = data.mid(pos, data.size() - 1 - pos); // one short of the end
-    QStringList lines;
-    qsizetype start = 0;
-    while (start + 1 < text.size()) { // a line starting at the last character is never read
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size() - 1; // the last character is not part of the last line
-        const QString line = text.mid(start, end - start);
-        if (line.count(QLatin1Char(' ')) < 3) {
-            *error = QStringLiteral("malformed line: ") + line;
-            return {};
-        }
-        lines.append(line.section(QLatin1Char(' '), 0, 2));
-        start = end + 1;
-    }
-    return lines;
-}
-
-} // namespace
 
 class SampleServerParts : public QObject
 {
@@ -198,20 +153,53 @@ void SampleServerParts::composedPageIsReadWhole_data()
 void SampleServerParts::composedPageIsReadWhole()
 {
     QFETCH(int, count);
+    // Favourite i is record i / 3 + 1 of collection a, b or c in turn.
+    const QStringList aliases{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QStringList lines;
     QList<Favorite> favorites;
-    QStringList expected;
     for (int i = 0; i < count; ++i) {
-        const Favorite favorite{QStringLiteral("/c%1/image/%2.png").arg(i % 3).arg(i),
-                                QStringLiteral("/c%1/thumbs/%2.png").arg(i % 3).arg(i), QString::number(i)};
-        favorites.append(favorite);
-        expected.append(favorite.objectPath + QLatin1Char(' ') + favorite.iconPath + QLatin1Char(' ') + favorite.pointer);
+        const QString alias = aliases.at(i % 3);
+        const QString record = QString::number(i / 3 + 1);
+        lines.append(CollectionsFolder::line(alias, i / 3 + 1));
+        favorites.append({u'/' + alias + QStringLiteral("/image/") + record + QStringLiteral(".jpg"),
+                          u'/' + alias + QStringLiteral("/thumb/") + record + QStringLiteral(".png"), record});
     }
-    const QByteArray page = FavoritesPage::compose(favorites);
-    QString error;
-    const QStringList read = clientReading(QString::fromUtf8(page), &error);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(read, expected);
-    QVERIFY(page.contains("<!--start of data-->\n0 " + QByteArray::number(count) + " 0\r\n"));
+    QVERIFY(FavoritesPage::compose(favorites).contains("<!--start of data-->\n0 " + QByteArray::number(count)
+                                                       + " 0\r\n"));
+
+    // The page served from favorites.txt, read by the plug-in's course.
+    CollectionsFolder folder;
+    folder.setFavorites(lines);
+    ServerThread server(folder.root());
+    ScriptedScreens screens;
+    screens.url = server.baseUrl();
+    RecordingPrompt prompt;
+    ScopedPrompt installed(prompt);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
+    const bool finished = vellora.startWizard(11);
+    QCOMPARE(prompt.texts(), QStringList());
+    QVERIFY(finished);
+
+    // Every favourite whole, grouped by collection in order of first appearance.
+    const QStringList collectionNames{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
+    QStringList expected;
+    for (int first = 0; first < qMin(count, 3); ++first) {
+        for (int i = first; i < count; i += 3) {
+            const Favorite &favorite = favorites.at(i);
+            expected.append(collectionNames.at(first) + u'|' + server.baseUrl() + favorite.objectPath + u'|'
+                            + server.baseUrl() + favorite.iconPath + u'|' + favorite.pointer + u'|' + QStringLiteral("T ")
+                            + aliases.at(first) + favorite.pointer);
+        }
+    }
+    QStringList loaded;
+    for (qint32 n = 1; n <= vellora.returnNumItems(); ++n) {
+        const std::shared_ptr<Item> item = vellora.getItem(n);
+        loaded.append(item->szCollection + u'|' + item->szObjectURL + u'|' + item->szIconURL + u'|'
+                      + item->szMetadataPtr + u'|' + vellora.getTitle(n));
+    }
+    QCOMPARE(loaded, expected);
+    QCOMPARE(vellora.lNumCollections, qint32(qMin(count, 3)));
 }
 
 void SampleServerParts::faultOptionsParse_data()
