@@ -21,26 +21,55 @@
 // waiting further down the stack) can be told apart from the next one.
 struct Inet::Request
 {
+    // Why the component itself ended the request, if it did.
+    enum class Ending { None, Cancelled, WriteFailed, TimedOut };
+
     QUrl url;
-    QNetworkReply *reply = nullptr;
+    // The request's only owner of its reply. The reply goes with the request,
+    // that is after the fetch's event loop returned: deleteLater would not
+    // run inside nested loops.
+    std::unique_ptr<QNetworkReply> reply;
     QIODevice *sink = nullptr; // bytes mode when set
     qint64 written = 0;
     qint64 received = 0; // body bytes taken from the reply so far
     bool errorStatus = false;
     bool statusChecked = false;
-    bool cancelled = false;
-    bool timedOut = false;
-    bool writeFailed = false;
+    Ending ending = Ending::None;
+
+    // Ends the request for `why`; the first reason given is the one reported.
+    void end(Ending why)
+    {
+        if (ending == Ending::None)
+            ending = why;
+        reply->abort();
+    }
 };
 
 namespace {
 
-// An HTTP answer arrived, whatever its status: Qt reports 4xx and 5xx answers
-// as content and server errors, but their bodies are complete answers.
+// An HTTP answer arrived, whatever its status: Qt reports the statuses of 4xx
+// and 5xx answers as content and server errors, but their bodies are complete
+// answers. (ContentReSendError is no status: the request could not be sent
+// again.)
 bool answerArrived(QNetworkReply::NetworkError error)
 {
-    const int code = int(error);
-    return code == 0 || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    switch (error) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString hostOf(const QUrl &url)
@@ -71,12 +100,10 @@ QString Inet::openUrl(const QString &address, int *httpStatus)
 {
     Request request;
     run(request, address);
+    QNetworkReply &reply = *request.reply;
     if (httpStatus)
-        *httpStatus = request.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = request.reply->readAll();
-    const QByteArray contentType = request.reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    delete request.reply;
-    return TextDecoding::decode(body, contentType);
+        *httpStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return TextDecoding::decode(reply.readAll(), reply.header(QNetworkRequest::ContentTypeHeader).toByteArray());
 }
 
 qint64 Inet::openUrl(const QString &address, QIODevice &sink)
@@ -84,7 +111,6 @@ qint64 Inet::openUrl(const QString &address, QIODevice &sink)
     Request request;
     request.sink = &sink;
     run(request, address);
-    delete request.reply;
     return request.errorStatus ? 0 : request.written;
 }
 
@@ -110,8 +136,8 @@ void Inet::run(Request &request, const QString &address)
         networkRequest.setTransferTimeout(int(qMin<qint64>(silenceMs, INT_MAX)));
 
     ++m_requestCount;
-    QNetworkReply *reply = m_manager->get(networkRequest);
-    request.reply = reply;
+    request.reply.reset(m_manager->get(networkRequest));
+    QNetworkReply *reply = request.reply.get();
     m_current = &request;
 
     if (request.sink) {
@@ -126,8 +152,7 @@ void Inet::run(Request &request, const QString &address)
             if (request.errorStatus || chunk.isEmpty())
                 return;
             if (request.sink->write(chunk) != chunk.size()) {
-                request.writeFailed = true;
-                request.reply->abort();
+                request.end(Request::Ending::WriteFailed);
                 return;
             }
             request.written += chunk.size();
@@ -138,10 +163,7 @@ void Inet::run(Request &request, const QString &address)
     // bytes forever is caught by the overall limit.
     QTimer overallLimit;
     overallLimit.setSingleShot(true);
-    connect(&overallLimit, &QTimer::timeout, reply, [&request] {
-        request.timedOut = true;
-        request.reply->abort();
-    });
+    connect(&overallLimit, &QTimer::timeout, reply, [&request] { request.end(Request::Ending::TimedOut); });
     if (silenceMs > 0)
         overallLimit.start(std::chrono::milliseconds(qMin<qint64>(silenceMs * 10, INT_MAX)));
 
@@ -155,7 +177,7 @@ void Inet::run(Request &request, const QString &address)
         m_current = nullptr;
     }
 
-    if (request.sink && !request.writeFailed && !request.errorStatus && reply->isOpen()) {
+    if (request.sink && request.ending == Request::Ending::None && !request.errorStatus && reply->isOpen()) {
         // Whatever arrived after the last readyRead.
         const QByteArray rest = reply->readAll();
         request.received += rest.size();
@@ -163,14 +185,12 @@ void Inet::run(Request &request, const QString &address)
             if (request.sink->write(rest) == rest.size())
                 request.written += rest.size();
             else
-                request.writeFailed = true;
+                request.ending = Request::Ending::WriteFailed;
         }
     }
 
-    if (request.cancelled || request.timedOut || request.writeFailed || !answerArrived(reply->error())
-        || cutShort(request)) {
+    if (request.ending != Request::Ending::None || !answerArrived(reply->error()) || cutShort(request))
         raiseFailure(request);
-    }
 }
 
 bool Inet::cutShort(const Request &request)
@@ -178,7 +198,7 @@ bool Inet::cutShort(const Request &request)
     // Qt can end a reply as complete when the server closed the connection
     // early: hold the body against the length the server announced. (A
     // compressed body is announced in its compressed length.)
-    QNetworkReply *reply = request.reply;
+    const QNetworkReply *reply = request.reply.get();
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (!announced.isValid() || reply->hasRawHeader("Content-Encoding"))
         return false;
@@ -188,18 +208,16 @@ bool Inet::cutShort(const Request &request)
 
 void Inet::raiseFailure(const Request &request) const
 {
-    // The reply is no longer needed once its error is read.
-    std::unique_ptr<QNetworkReply> reply(request.reply);
     const QString host = hostOf(request.url);
-    if (request.cancelled)
+    if (request.ending == Request::Ending::Cancelled)
         raiseError(ErrorNumber::InetCancelled, QStringLiteral("The request to %1 was cancelled.").arg(host));
-    if (request.writeFailed) {
+    if (request.ending == Request::Ending::WriteFailed) {
         raiseError(ErrorNumber::InetWriteFailed,
                    QStringLiteral("The answer from %1 could not be written: %2")
                        .arg(host, request.sink->errorString()));
     }
-    const auto error = reply->error();
-    if (request.timedOut || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+    const auto error = request.reply->error();
+    if (request.ending == Request::Ending::TimedOut || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
         raiseError(ErrorNumber::InetTimeout,
                    QStringLiteral("The request to %1 timed out: no complete answer within %2 seconds.")
                        .arg(host)
@@ -219,7 +237,7 @@ void Inet::raiseFailure(const Request &request) const
                    QStringLiteral("Could not connect to %1: the connection was refused.").arg(host));
     default:
         raiseError(ErrorNumber::InetNetworkError,
-                   QStringLiteral("The request to %1 failed: %2").arg(host, reply->errorString()));
+                   QStringLiteral("The request to %1 failed: %2").arg(host, request.reply->errorString()));
     }
 }
 
@@ -228,9 +246,8 @@ void Inet::cancel()
     if (!m_current)
         return;
     Request *request = m_current;
-    request->cancelled = true;
     // The component is free again at once: a new request may start while the
     // cancelled fetch is still unwinding.
     m_current = nullptr;
-    request->reply->abort();
+    request->end(Request::Ending::Cancelled);
 }
