@@ -72,6 +72,15 @@ bool answerArrived(QNetworkReply::NetworkError error)
     }
 }
 
+// The component's descriptions end without a full stop: callers append to
+// them (". Would you like to ...", " while attempting to ...").
+QString withoutFullStop(QString text)
+{
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
 QString hostOf(const QUrl &url)
 {
     return url.port() > 0 ? url.host() + u':' + QString::number(url.port()) : url.host();
@@ -117,13 +126,13 @@ qint64 Inet::openUrl(const QString &address, QIODevice &sink)
 void Inet::run(Request &request, const QString &address)
 {
     if (m_current)
-        raiseError(ErrorNumber::InetStillExecuting, QStringLiteral("Still executing last request."));
+        raiseError(ErrorNumber::InetStillExecuting, QStringLiteral("Still executing last request"));
 
     request.url = QUrl(address, QUrl::TolerantMode);
     const QString scheme = request.url.scheme().toLower();
     if (!request.url.isValid() || request.url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
         raiseError(ErrorNumber::InetInvalidUrl,
-                   QStringLiteral("\"%1\" is not a valid http:// or https:// address.").arg(address));
+                   QStringLiteral("\"%1\" is not a valid http:// or https:// address").arg(address));
     }
 
     const qint64 unitMs = m_timeUnit.count();
@@ -210,34 +219,35 @@ void Inet::raiseFailure(const Request &request) const
 {
     const QString host = hostOf(request.url);
     if (request.ending == Request::Ending::Cancelled)
-        raiseError(ErrorNumber::InetCancelled, QStringLiteral("The request to %1 was cancelled.").arg(host));
+        raiseError(ErrorNumber::InetCancelled, QStringLiteral("The request to %1 was cancelled").arg(host));
     if (request.ending == Request::Ending::WriteFailed) {
         raiseError(ErrorNumber::InetWriteFailed,
                    QStringLiteral("The answer from %1 could not be written: %2")
-                       .arg(host, request.sink->errorString()));
+                       .arg(host, withoutFullStop(request.sink->errorString())));
     }
     const auto error = request.reply->error();
     if (request.ending == Request::Ending::TimedOut || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
         raiseError(ErrorNumber::InetTimeout,
-                   QStringLiteral("The request to %1 timed out: no complete answer within %2 seconds.")
+                   QStringLiteral("The request to %1 timed out: no complete answer within %2 seconds")
                        .arg(host)
                        .arg(m_requestTimeout));
     }
     // An answer that arrived but fell short of its announced length was cut as well.
     if (error == QNetworkReply::RemoteHostClosedError || answerArrived(error)) {
         raiseError(ErrorNumber::InetConnectionLost,
-                   QStringLiteral("The connection to %1 was closed before the answer was complete.").arg(host));
+                   QStringLiteral("The connection to %1 was closed before the answer was complete").arg(host));
     }
     switch (error) {
     case QNetworkReply::HostNotFoundError:
         raiseError(ErrorNumber::InetHostNotFound,
-                   QStringLiteral("The server %1 could not be found.").arg(request.url.host()));
+                   QStringLiteral("The server %1 could not be found").arg(request.url.host()));
     case QNetworkReply::ConnectionRefusedError:
         raiseError(ErrorNumber::InetCannotConnect,
-                   QStringLiteral("Could not connect to %1: the connection was refused.").arg(host));
+                   QStringLiteral("Could not connect to %1: the connection was refused").arg(host));
     default:
         raiseError(ErrorNumber::InetNetworkError,
-                   QStringLiteral("The request to %1 failed: %2").arg(host, request.reply->errorString()));
+                   QStringLiteral("The request to %1 failed: %2")
+                       .arg(host, withoutFullStop(request.reply->errorString())));
     }
 }
 
