@@ -22,7 +22,7 @@
 struct Inet::Request
 {
     // Why the component itself ended the request, if it did.
-    enum class Ending { None, Cancelled, WriteFailed, TimedOut };
+    enum class Ending { None, Cancelled, WriteFailed, TooSlow };
 
     QUrl url;
     // The request's only owner of its reply. The reply goes with the request,
@@ -30,11 +30,16 @@ struct Inet::Request
     // run inside nested loops.
     std::unique_ptr<QNetworkReply> reply;
     QIODevice *sink = nullptr; // bytes mode when set
+    QByteArray text;           // text mode: the body so far
     qint64 written = 0;
     qint64 received = 0; // body bytes taken from the reply so far
+    qint64 receivedBeforeStretch = 0;
     bool errorStatus = false;
     bool statusChecked = false;
     Ending ending = Ending::None;
+
+    // Takes the body bytes the reply holds, into the sink or the text.
+    void takeArrived();
 
     // Ends the request for `why`; the first reason given is the one reported.
     void end(Ending why)
@@ -44,6 +49,28 @@ struct Inet::Request
         reply->abort();
     }
 };
+
+void Inet::Request::takeArrived()
+{
+    const QByteArray chunk = reply->readAll();
+    received += chunk.size();
+    if (!sink) {
+        text += chunk;
+        return;
+    }
+    if (!statusChecked) {
+        statusChecked = true;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        errorStatus = status.isValid() && status.toInt() >= 400;
+    }
+    if (errorStatus || chunk.isEmpty())
+        return;
+    if (sink->write(chunk) != chunk.size()) {
+        end(Ending::WriteFailed);
+        return;
+    }
+    written += chunk.size();
+}
 
 namespace {
 
@@ -81,6 +108,23 @@ QString withoutFullStop(QString text)
     return text;
 }
 
+// "1 KiB", "32 MiB", "1000 bytes".
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 kib = 1024;
+    if (bytes > 0 && bytes % (kib * kib) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (kib * kib));
+    if (bytes > 0 && bytes % kib == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / kib);
+    return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// The time limit in the units of the program, where a unit is one second.
+QString secondsText(int units)
+{
+    return units == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(units);
+}
+
 QString hostOf(const QUrl &url)
 {
     return url.port() > 0 ? url.host() + u':' + QString::number(url.port()) : url.host();
@@ -109,10 +153,9 @@ QString Inet::openUrl(const QString &address, int *httpStatus)
 {
     Request request;
     run(request, address);
-    QNetworkReply &reply = *request.reply;
     if (httpStatus)
-        *httpStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return TextDecoding::decode(reply.readAll(), reply.header(QNetworkRequest::ContentTypeHeader).toByteArray());
+        *httpStatus = request.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return TextDecoding::decode(request.text, request.reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
 }
 
 qint64 Inet::openUrl(const QString &address, QIODevice &sink)
@@ -135,68 +178,49 @@ void Inet::run(Request &request, const QString &address)
                    QStringLiteral("\"%1\" is not a valid http:// or https:// address").arg(address));
     }
 
-    const qint64 unitMs = m_timeUnit.count();
-    const qint64 silenceMs = qint64(m_requestTimeout) * unitMs;
+    const qint64 limitMs = qMin<qint64>(qint64(m_requestTimeout) * m_timeUnit.count(), INT_MAX);
 
     QNetworkRequest networkRequest(request.url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (silenceMs > 0)
-        networkRequest.setTransferTimeout(int(qMin<qint64>(silenceMs, INT_MAX)));
+    if (limitMs > 0)
+        networkRequest.setTransferTimeout(int(limitMs)); // nothing arrived for T
 
     ++m_requestCount;
     request.reply.reset(m_manager->get(networkRequest));
     QNetworkReply *reply = request.reply.get();
     m_current = &request;
 
-    if (request.sink) {
-        connect(reply, &QNetworkReply::readyRead, reply, [&request] {
-            if (!request.statusChecked) {
-                request.statusChecked = true;
-                const QVariant status = request.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                request.errorStatus = status.isValid() && status.toInt() >= 400;
-            }
-            const QByteArray chunk = request.reply->readAll();
-            request.received += chunk.size();
-            if (request.errorStatus || chunk.isEmpty())
-                return;
-            if (request.sink->write(chunk) != chunk.size()) {
-                request.end(Request::Ending::WriteFailed);
-                return;
-            }
-            request.written += chunk.size();
-        });
-    }
+    connect(reply, &QNetworkReply::readyRead, reply, [&request] { request.takeArrived(); });
 
-    // A silent server is caught by the transfer time-out; one that trickles
-    // bytes forever is caught by the overall limit.
-    QTimer overallLimit;
-    overallLimit.setSingleShot(true);
-    connect(&overallLimit, &QTimer::timeout, reply, [&request] { request.end(Request::Ending::TimedOut); });
-    if (silenceMs > 0)
-        overallLimit.start(std::chrono::milliseconds(qMin<qint64>(silenceMs * 10, INT_MAX)));
+    // A silent server is caught by the transfer time-out. One that trickles
+    // bytes is caught at the end of the first stretch of T in which something,
+    // but less than the minimum, arrived; a slow but steady one goes on. A
+    // stretch in which nothing arrived is left to the transfer time-out, so a
+    // silent server always gets the same error.
+    QTimer stretch;
+    stretch.setTimerType(Qt::PreciseTimer);
+    connect(&stretch, &QTimer::timeout, reply, [&request] {
+        const qint64 inStretch = request.received - request.receivedBeforeStretch;
+        request.receivedBeforeStretch = request.received;
+        if (!request.reply->isFinished() && inStretch > 0 && inStretch < LowSpeedBytes)
+            request.end(Request::Ending::TooSlow);
+    });
+    if (limitMs > 0)
+        stretch.start(std::chrono::milliseconds(limitMs));
 
     if (!reply->isFinished()) {
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    overallLimit.stop();
+    stretch.stop();
     if (m_current == &request) {
         m_current = nullptr;
     }
 
-    if (request.sink && request.ending == Request::Ending::None && !request.errorStatus && reply->isOpen()) {
-        // Whatever arrived after the last readyRead.
-        const QByteArray rest = reply->readAll();
-        request.received += rest.size();
-        if (!rest.isEmpty()) {
-            if (request.sink->write(rest) == rest.size())
-                request.written += rest.size();
-            else
-                request.ending = Request::Ending::WriteFailed;
-        }
-    }
+    if (request.ending == Request::Ending::None && reply->isOpen())
+        request.takeArrived(); // whatever arrived after the last readyRead
 
     if (request.ending != Request::Ending::None || !answerArrived(reply->error()) || cutShort(request))
         raiseFailure(request);
@@ -226,11 +250,14 @@ void Inet::raiseFailure(const Request &request) const
                        .arg(host, withoutFullStop(request.sink->errorString())));
     }
     const auto error = request.reply->error();
-    if (request.ending == Request::Ending::TimedOut || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-        raiseError(ErrorNumber::InetTimeout,
-                   QStringLiteral("The request to %1 timed out: no complete answer within %2 seconds")
-                       .arg(host)
-                       .arg(m_requestTimeout));
+    if (request.ending == Request::Ending::TooSlow) {
+        raiseError(ErrorNumber::InetTimeout, QStringLiteral("The request to %1 timed out: less than %2 arrived in %3")
+                                                 .arg(host, sizeText(LowSpeedBytes), secondsText(m_requestTimeout)));
+    }
+    // Only the transfer time-out aborts a request that the component did not end itself.
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        raiseError(ErrorNumber::InetTimeout, QStringLiteral("The request to %1 timed out: nothing arrived for %2")
+                                                 .arg(host, secondsText(m_requestTimeout)));
     }
     // An answer that arrived but fell short of its announced length was cut as well.
     if (error == QNetworkReply::RemoteHostClosedError || answerArrived(error)) {

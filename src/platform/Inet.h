@@ -22,6 +22,8 @@ class Inet : public QObject
     Q_OBJECT
 public:
     static constexpr int ProtocolHttp = 4;
+    // The least a request must receive in each stretch of its time-out.
+    static constexpr qint64 LowSpeedBytes = 1024;
 
     // The process-wide component, created on first use.
     static Inet &instance();
@@ -35,7 +37,10 @@ public:
     int protocol() const { return m_protocol; }
 
     // A request ends with a time-out error when nothing arrives for this many
-    // time units, or when it is still not complete after ten times as many.
+    // time units, or when less than LowSpeedBytes arrive in a stretch of that
+    // many units (stretches follow each other from the request's start): an
+    // endless trickle ends, a slow but steady download does not, however long
+    // it takes. A request that completes is never failed. 0: no time limit.
     void setRequestTimeout(int units) { m_requestTimeout = units; }
     int requestTimeout() const { return m_requestTimeout; }
 

@@ -154,7 +154,7 @@ void TestCollectionLookup::fetchFailureShowsItsDescription_data()
         << Fault::closeMidBody() << false
         << QStringLiteral("The connection to %1 was closed before the answer was complete");
     QTest::newRow("silent server") << Fault::delay(600000) << false
-                                   << QStringLiteral("The request to %1 timed out: no complete answer within 30 seconds");
+                                   << QStringLiteral("The request to %1 timed out: nothing arrived for 30 seconds");
     QTest::newRow("connection refused") << Fault() << true
                                         << QStringLiteral("Could not connect to %1: the connection was refused");
 }

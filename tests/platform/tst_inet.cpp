@@ -69,6 +69,7 @@ private slots:
     void bytesWithErrorStatusCountAsEmpty();
     void emptyAnswer();
     void silentServerTimesOut();
+    void endlessBodyTimesOut_data();
     void endlessBodyTimesOut();
     void fetchWhileAnotherWaitsIsRefused();
     void cancelEndsTheWaitingFetch();
@@ -163,7 +164,7 @@ void TestInet::silentServerTimesOut()
     QString description;
     QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }, &description),
              ErrorNumber::InetTimeout);
-    QCOMPARE(description, QStringLiteral("The request to %1 timed out: no complete answer within 30 seconds")
+    QCOMPARE(description, QStringLiteral("The request to %1 timed out: nothing arrived for 30 seconds")
                               .arg(hostOf(*m_server)));
     QVERIFY(!m_inet->stillExecuting());
     // The component is usable again, with the time-out still in force.
@@ -171,15 +172,34 @@ void TestInet::silentServerTimesOut()
     QVERIFY(!m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/favorites.txt")).isEmpty());
 }
 
+void TestInet::endlessBodyTimesOut_data()
+{
+    QTest::addColumn<bool>("asBytes");
+    QTest::newRow("text") << false;
+    QTest::newRow("bytes") << true;
+}
+
 void TestInet::endlessBodyTimesOut()
 {
+    QFETCH(bool, asBytes);
+    // One byte every 5 ms never goes silent for 200 units, and never makes
+    // 1 KiB in them either.
     const QString path = QStringLiteral("/maps/image/zurich-1850.jpg");
     m_server->server().setFault(path, Fault::slowBody());
-    m_inet->setRequestTimeout(40);
+    m_inet->setRequestTimeout(200);
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
-    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path, sink); }), ErrorNumber::InetTimeout);
-    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path); }), ErrorNumber::InetTimeout);
+    QString description;
+    QCOMPARE(errorOf([&] {
+                 if (asBytes)
+                     m_inet->openUrl(m_server->baseUrl() + path, sink);
+                 else
+                     m_inet->openUrl(m_server->baseUrl() + path);
+             }, &description),
+             ErrorNumber::InetTimeout);
+    QCOMPARE(description, QStringLiteral("The request to %1 timed out: less than 1 KiB arrived in 200 seconds")
+                              .arg(hostOf(*m_server)));
+    QVERIFY(!m_inet->stillExecuting());
 }
 
 void TestInet::fetchWhileAnotherWaitsIsRefused()
