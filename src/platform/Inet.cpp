@@ -22,7 +22,7 @@
 struct Inet::Request
 {
     // Why the component itself ended the request, if it did.
-    enum class Ending { None, Cancelled, WriteFailed, TooSlow };
+    enum class Ending { None, Cancelled, WriteFailed, TooSlow, TooLarge };
 
     QUrl url;
     // The request's only owner of its reply. The reply goes with the request,
@@ -31,6 +31,7 @@ struct Inet::Request
     std::unique_ptr<QNetworkReply> reply;
     QIODevice *sink = nullptr; // bytes mode when set
     QByteArray text;           // text mode: the body so far
+    qint64 textLimit = 0;      // text mode: the most `text` may hold
     qint64 written = 0;
     qint64 received = 0; // body bytes taken from the reply so far
     qint64 receivedBeforeStretch = 0;
@@ -56,6 +57,8 @@ void Inet::Request::takeArrived()
     received += chunk.size();
     if (!sink) {
         text += chunk;
+        if (text.size() > textLimit)
+            end(Ending::TooLarge);
         return;
     }
     if (!statusChecked) {
@@ -152,10 +155,12 @@ Inet::~Inet() = default;
 QString Inet::openUrl(const QString &address, int *httpStatus)
 {
     Request request;
+    request.textLimit = m_textAnswerLimit;
     run(request, address);
     if (httpStatus)
         *httpStatus = request.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return TextDecoding::decode(request.text, request.reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    const QByteArray contentType = request.reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    return TextDecoding::decode(request.text, contentType);
 }
 
 qint64 Inet::openUrl(const QString &address, QIODevice &sink)
@@ -192,6 +197,16 @@ void Inet::run(Request &request, const QString &address)
     m_current = &request;
 
     connect(reply, &QNetworkReply::readyRead, reply, [&request] { request.takeArrived(); });
+    if (!request.sink) {
+        // A text answer that announces more than it may hold is not waited for.
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [&request] {
+            const QVariant announced = request.reply->header(QNetworkRequest::ContentLengthHeader);
+            if (announced.isValid() && !request.reply->hasRawHeader("Content-Encoding")
+                && announced.toLongLong() > request.textLimit) {
+                request.end(Request::Ending::TooLarge);
+            }
+        });
+    }
 
     // A silent server is caught by the transfer time-out. One that trickles
     // bytes is caught at the end of the first stretch of T in which something,
@@ -250,6 +265,10 @@ void Inet::raiseFailure(const Request &request) const
                        .arg(host, withoutFullStop(request.sink->errorString())));
     }
     const auto error = request.reply->error();
+    if (request.ending == Request::Ending::TooLarge) {
+        raiseError(ErrorNumber::InetTooLarge,
+                   QStringLiteral("The answer from %1 is larger than %2").arg(host, sizeText(request.textLimit)));
+    }
     if (request.ending == Request::Ending::TooSlow) {
         raiseError(ErrorNumber::InetTimeout, QStringLiteral("The request to %1 timed out: less than %2 arrived in %3")
                                                  .arg(host, sizeText(LowSpeedBytes), secondsText(m_requestTimeout)));

@@ -24,6 +24,8 @@ public:
     static constexpr int ProtocolHttp = 4;
     // The least a request must receive in each stretch of its time-out.
     static constexpr qint64 LowSpeedBytes = 1024;
+    // Text answers are held in memory: beyond this they fail.
+    static constexpr qint64 DefaultTextAnswerLimit = 32 * 1024 * 1024;
 
     // The process-wide component, created on first use.
     static Inet &instance();
@@ -51,8 +53,12 @@ public:
     // Fetch as text: the body whatever the HTTP status (an error page arrives
     // as its text), decoded by the Content-Type charset, else as UTF-8 when
     // valid, else as Windows-1252. `httpStatus`, when given, receives the
-    // answer's HTTP status.
+    // answer's HTTP status. A body larger than textAnswerLimit() fails with
+    // InetTooLarge, as soon as it passes the limit or announces that it will.
     QString openUrl(const QString &address, int *httpStatus = nullptr);
+
+    void setTextAnswerLimit(qint64 bytes) { m_textAnswerLimit = bytes; }
+    qint64 textAnswerLimit() const { return m_textAnswerLimit; }
 
     // Fetch as bytes: the body is written to `sink` as it arrives; returns the
     // number of bytes written. An answer with an HTTP error status (400 and
@@ -80,5 +86,6 @@ private:
     int m_protocol = ProtocolHttp;
     int m_requestTimeout = 60;
     std::chrono::milliseconds m_timeUnit{1000};
+    qint64 m_textAnswerLimit = DefaultTextAnswerLimit;
     quint64 m_requestCount = 0;
 };
