@@ -1,5 +1,6 @@
 #include "platform/Inet.h"
 
+#include "platform/EnvironmentProxy.h"
 #include "platform/NumberedError.h"
 #include "platform/TextDecoding.h"
 
@@ -148,6 +149,7 @@ Inet::Inet(QObject *parent)
     : QObject(parent)
     , m_manager(new QNetworkAccessManager(this))
 {
+    m_manager->setProxyFactory(new EnvironmentProxy); // the manager owns it
 }
 
 Inet::~Inet() = default;

@@ -15,8 +15,9 @@ class QNetworkAccessManager;
 // painting and its buttons keep working while the network is slow; a fetch
 // started from such an event handler while another one waits fails with
 // error 35764. Settings (protocol, time-out) stay in force from one request
-// to the next. Failures are raised as NumberedError with the numbers of
-// ErrorNumber::Inet*.
+// to the next. Requests go through the proxy the environment names
+// (EnvironmentProxy). Failures are raised as NumberedError with the numbers
+// of ErrorNumber::Inet*.
 class Inet : public QObject
 {
     Q_OBJECT
