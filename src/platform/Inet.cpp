@@ -82,9 +82,9 @@ namespace {
 // and 5xx answers as content and server errors, but their bodies are complete
 // answers. (ContentReSendError is no status: the request could not be sent
 // again.)
-bool answerArrived(QNetworkReply::NetworkError error)
+bool answerArrived(const QNetworkReply &reply)
 {
-    switch (error) {
+    switch (reply.error()) {
     case QNetworkReply::NoError:
     case QNetworkReply::ContentAccessDenied:
     case QNetworkReply::ContentOperationNotPermittedError:
@@ -98,6 +98,9 @@ bool answerArrived(QNetworkReply::NetworkError error)
     case QNetworkReply::ServiceUnavailableError:
     case QNetworkReply::UnknownServerError:
         return true;
+    case QNetworkReply::ProtocolInvalidOperationError:
+        // Qt's name for the statuses 400 and 418, and for failures without one.
+        return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     default:
         return false;
     }
@@ -239,7 +242,7 @@ void Inet::run(Request &request, const QString &address)
     if (request.ending == Request::Ending::None && reply->isOpen())
         request.takeArrived(); // whatever arrived after the last readyRead
 
-    if (request.ending != Request::Ending::None || !answerArrived(reply->error()) || cutShort(request))
+    if (request.ending != Request::Ending::None || !answerArrived(*reply) || cutShort(request))
         raiseFailure(request);
 }
 
@@ -281,7 +284,7 @@ void Inet::raiseFailure(const Request &request) const
                                                  .arg(host, secondsText(m_requestTimeout)));
     }
     // An answer that arrived but fell short of its announced length was cut as well.
-    if (error == QNetworkReply::RemoteHostClosedError || answerArrived(error)) {
+    if (error == QNetworkReply::RemoteHostClosedError || answerArrived(*request.reply)) {
         raiseError(ErrorNumber::InetConnectionLost,
                    QStringLiteral("The connection to %1 was closed before the answer was complete").arg(host));
     }

@@ -128,7 +128,10 @@ void TestInet::errorPageArrivesAsText()
 void TestInet::bytesWithErrorStatusCountAsEmpty_data()
 {
     QTest::addColumn<int>("status");
+    QTest::newRow("bad request") << 400;
+    QTest::newRow("unauthorized") << 401;
     QTest::newRow("not found") << 404;
+    QTest::newRow("too many requests") << 429;
     QTest::newRow("server error") << 500;
     QTest::newRow("unavailable") << 503;
 }
