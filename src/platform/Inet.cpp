@@ -9,8 +9,8 @@
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -33,6 +33,7 @@ struct Inet::Request
     QIODevice *sink = nullptr; // bytes mode when set
     QByteArray text;           // text mode: the body so far
     qint64 textLimit = 0;      // text mode: the most `text` may hold
+    int timeoutUnits = 0;      // the time-out in force when the request started
     qint64 written = 0;
     qint64 received = 0; // body bytes taken from the reply so far
     qint64 receivedBeforeStretch = 0;
@@ -188,6 +189,7 @@ void Inet::run(Request &request, const QString &address)
                    QStringLiteral("\"%1\" is not a valid http:// or https:// address").arg(address));
     }
 
+    request.timeoutUnits = m_requestTimeout;
     const qint64 limitMs = qMin<qint64>(qint64(m_requestTimeout) * m_timeUnit.count(), INT_MAX);
 
     QNetworkRequest networkRequest(request.url);
@@ -259,7 +261,7 @@ bool Inet::cutShort(const Request &request)
     return request.received + unread < announced.toLongLong();
 }
 
-void Inet::raiseFailure(const Request &request) const
+void Inet::raiseFailure(const Request &request)
 {
     const QString host = hostOf(request.url);
     if (request.ending == Request::Ending::Cancelled)
@@ -269,19 +271,20 @@ void Inet::raiseFailure(const Request &request) const
                    QStringLiteral("The answer from %1 could not be written: %2")
                        .arg(host, withoutFullStop(request.sink->errorString())));
     }
-    const auto error = request.reply->error();
     if (request.ending == Request::Ending::TooLarge) {
         raiseError(ErrorNumber::InetTooLarge,
                    QStringLiteral("The answer from %1 is larger than %2").arg(host, sizeText(request.textLimit)));
     }
+    const QString timeout = secondsText(request.timeoutUnits);
     if (request.ending == Request::Ending::TooSlow) {
         raiseError(ErrorNumber::InetTimeout, QStringLiteral("The request to %1 timed out: less than %2 arrived in %3")
-                                                 .arg(host, sizeText(LowSpeedBytes), secondsText(m_requestTimeout)));
+                                                 .arg(host, sizeText(LowSpeedBytes), timeout));
     }
     // Only the transfer time-out aborts a request that the component did not end itself.
+    const auto error = request.reply->error();
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-        raiseError(ErrorNumber::InetTimeout, QStringLiteral("The request to %1 timed out: nothing arrived for %2")
-                                                 .arg(host, secondsText(m_requestTimeout)));
+        raiseError(ErrorNumber::InetTimeout,
+                   QStringLiteral("The request to %1 timed out: nothing arrived for %2").arg(host, timeout));
     }
     // An answer that arrived but fell short of its announced length was cut as well.
     if (error == QNetworkReply::RemoteHostClosedError || answerArrived(*request.reply)) {

@@ -80,7 +80,7 @@ private:
     struct Request;
     void run(Request &request, const QString &address);
     static bool cutShort(const Request &request);
-    [[noreturn]] void raiseFailure(const Request &request) const;
+    [[noreturn]] static void raiseFailure(const Request &request);
 
     QNetworkAccessManager *m_manager;
     Request *m_current = nullptr; // the request under way, if any
