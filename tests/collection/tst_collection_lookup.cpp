@@ -148,14 +148,15 @@ void TestCollectionLookup::fetchFailureShowsItsDescription_data()
 {
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<bool>("refused"); // the server's port is closed instead
+    QTest::addColumn<int>("timeout"); // in units of a millisecond
     QTest::addColumn<QString>("description"); // %1: the server's host and port
 
     QTest::newRow("connection closed mid-answer")
-        << Fault::closeMidBody() << false
+        << Fault::closeMidBody() << false << 60000
         << QStringLiteral("The connection to %1 was closed before the answer was complete");
-    QTest::newRow("silent server") << Fault::delay(600000) << false
+    QTest::newRow("silent server") << Fault::delay(600000) << false << 30
                                    << QStringLiteral("The request to %1 timed out: nothing arrived for 30 seconds");
-    QTest::newRow("connection refused") << Fault() << true
+    QTest::newRow("connection refused") << Fault() << true << 60000
                                         << QStringLiteral("Could not connect to %1: the connection was refused");
 }
 
@@ -163,6 +164,7 @@ void TestCollectionLookup::fetchFailureShowsItsDescription()
 {
     QFETCH(Fault, fault);
     QFETCH(bool, refused);
+    QFETCH(int, timeout);
     QFETCH(QString, description);
 
     const auto c = collection(QStringLiteral("/maps"));
@@ -177,7 +179,7 @@ void TestCollectionLookup::fetchFailureShowsItsDescription()
     // A component of its own, whose time unit is a millisecond.
     Inet inet;
     inet.setTimeUnit(1ms);
-    inet.setRequestTimeout(30);
+    inet.setRequestTimeout(timeout);
     QVERIFY(!c->Initialize(inet));
     QCOMPARE(describe(m_prompt), QStringList{failure(description.arg(QUrl(c->szURL).authority()) + kSuffix)});
 }
