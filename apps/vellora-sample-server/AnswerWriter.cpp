@@ -7,7 +7,9 @@
 namespace AnswerWriter {
 namespace {
 
-constexpr int slowByteIntervalMs = 5;
+// The interval of the slow and paced bodies. Paced ticks are precise timers, so
+// a paced body never arrives sooner than its number of ticks allows.
+constexpr int tickMs = 5;
 
 bool connected(QTcpSocket *socket)
 {
@@ -54,7 +56,37 @@ void writeEndlessly(QTcpSocket *socket, const HttpAnswer &answer)
         guarded->write("1\r\n" + source.mid(next % source.size(), 1) + "\r\n");
         ++next;
     });
-    timer->start(slowByteIntervalMs);
+    timer->start(tickMs);
+}
+
+// Headers, then the real body in chunks of `bytesPerTick`, one chunk a tick, then
+// the last chunk. Chunked, so the client learns the body's size only at its end.
+void writePaced(QTcpSocket *socket, const HttpAnswer &answer, int bytesPerTick)
+{
+    HttpAnswer paced = answer;
+    paced.extraHeaders.append({QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked")});
+    socket->write(paced.head(std::nullopt, false));
+    auto *timer = new QTimer(socket); // dies with the connection
+    timer->setTimerType(Qt::PreciseTimer);
+    QPointer<QTcpSocket> guarded(socket);
+    const QByteArray body = answer.body;
+    qsizetype next = 0;
+    QObject::connect(timer, &QTimer::timeout, socket, [guarded, timer, body, bytesPerTick, next]() mutable {
+        if (!connected(guarded)) {
+            timer->stop();
+            return;
+        }
+        if (next >= body.size()) {
+            timer->stop();
+            guarded->write("0\r\n\r\n");
+            guarded->disconnectFromHost();
+            return;
+        }
+        const QByteArray piece = body.mid(next, bytesPerTick);
+        guarded->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        next += piece.size();
+    });
+    timer->start(tickMs);
 }
 
 } // namespace
@@ -86,6 +118,9 @@ void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fau
         break;
     case Fault::Kind::SlowBody:
         writeEndlessly(socket, normal);
+        break;
+    case Fault::Kind::PacedBody:
+        writePaced(socket, normal, fault->bytesPerTick);
         break;
     case Fault::Kind::Delay:
     case Fault::Kind::Hold:

@@ -37,6 +37,14 @@ Fault Fault::slowBody()
     return fault;
 }
 
+Fault Fault::pacedBody(int bytesPerTick)
+{
+    Fault fault;
+    fault.kind = Kind::PacedBody;
+    fault.bytesPerTick = bytesPerTick;
+    return fault;
+}
+
 Fault Fault::body(const QByteArray &bytes, const QByteArray &contentType)
 {
     Fault fault;
@@ -87,6 +95,8 @@ std::optional<Fault> Fault::fromText(const QString &text)
         return closeMidBody();
     if (kind == QLatin1String("slow-body") && !hasArgument)
         return slowBody();
+    if (kind == QLatin1String("paced") && hasArgument && numberOk && number >= 1)
+        return pacedBody(number);
     if (kind == QLatin1String("redirect") && hasArgument && !argument.isEmpty())
         return redirect(argument);
     if (kind == QLatin1String("body") && hasArgument)

@@ -14,6 +14,7 @@ struct Fault
         Status,       // `status` with a small HTML error page
         CloseMidBody, // announce the real body's length, send about half, close
         SlowBody,     // headers, then one byte every few milliseconds, forever
+        PacedBody,    // headers, then the real body `bytesPerTick` bytes a tick, then the end
         Body,         // 200 with exactly `bytes` as `contentType`
         Redirect,     // 302 to `location`
         Hold,         // park the request until SampleServer::releaseHeld(), then answer normally
@@ -25,6 +26,7 @@ struct Fault
     QByteArray bytes;
     QByteArray contentType;
     QString location;
+    int bytesPerTick = 0;
     // How many more requests the fault applies to; after that the normal answer
     // returns. Negative: every request.
     int remaining = -1;
@@ -34,6 +36,7 @@ struct Fault
     static Fault httpStatus(int status);
     static Fault closeMidBody();
     static Fault slowBody();
+    static Fault pacedBody(int bytesPerTick);
     static Fault body(const QByteArray &bytes, const QByteArray &contentType = "text/html; charset=utf-8");
     static Fault redirect(const QString &location);
     // For tests that must act while a request is known to be under way; not
@@ -44,7 +47,7 @@ struct Fault
     Fault times(int count) const;
 
     // Reads "KIND[:ARG]" as the command line gives it: delay:MS, empty, status:CODE,
-    // close-mid-body, slow-body, redirect:LOCATION, body:TEXT.
+    // close-mid-body, slow-body, paced:BYTES_PER_TICK, redirect:LOCATION, body:TEXT.
     static std::optional<Fault> fromText(const QString &text);
 };
 

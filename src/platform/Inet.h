@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -15,13 +14,18 @@ class QNetworkAccessManager;
 // painting and its buttons keep working while the network is slow; a fetch
 // started from such an event handler while another one waits fails with
 // error 35764. Settings (protocol, time-out) stay in force from one request
-// to the next. Failures are raised as NumberedError with the numbers of
-// ErrorNumber::Inet*.
+// to the next. Requests go through the proxy the environment names
+// (EnvironmentProxy). Failures are raised as NumberedError with the numbers
+// of ErrorNumber::Inet*.
 class Inet : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int ProtocolHttp = 4;
+    // The least a request must receive in each stretch of its time-out.
+    static constexpr qint64 LowSpeedBytes = 1024;
+    // Text answers are held in memory: beyond this they fail.
+    static constexpr qint64 DefaultTextAnswerLimit = 32 * 1024 * 1024;
 
     // The process-wide component, created on first use.
     static Inet &instance();
@@ -35,7 +39,10 @@ public:
     int protocol() const { return m_protocol; }
 
     // A request ends with a time-out error when nothing arrives for this many
-    // time units, or when it is still not complete after ten times as many.
+    // time units, or when less than LowSpeedBytes arrive in a stretch of that
+    // many units (stretches follow each other from the request's start): an
+    // endless trickle ends, a slow but steady download does not, however long
+    // it takes. A request that completes is never failed. 0: no time limit.
     void setRequestTimeout(int units) { m_requestTimeout = units; }
     int requestTimeout() const { return m_requestTimeout; }
 
@@ -46,14 +53,18 @@ public:
     // Fetch as text: the body whatever the HTTP status (an error page arrives
     // as its text), decoded by the Content-Type charset, else as UTF-8 when
     // valid, else as Windows-1252. `httpStatus`, when given, receives the
-    // answer's HTTP status.
+    // answer's HTTP status. A body larger than textAnswerLimit() fails with
+    // InetTooLarge, as soon as it passes the limit or announces that it will.
     QString openUrl(const QString &address, int *httpStatus = nullptr);
+
+    void setTextAnswerLimit(qint64 bytes) { m_textAnswerLimit = bytes; }
+    qint64 textAnswerLimit() const { return m_textAnswerLimit; }
 
     // Fetch as bytes: the body is written to `sink` as it arrives; returns the
     // number of bytes written. An answer with an HTTP error status (400 and
     // above) counts as empty: nothing is written and 0 is returned. On a
     // failure part of the body may already be in `sink`; callers that write
-    // files use a QSaveFile and drop it.
+    // files write into an AtomicFile and drop it.
     qint64 openUrl(const QString &address, QIODevice &sink);
 
     bool stillExecuting() const { return m_current != nullptr; }
@@ -68,12 +79,13 @@ private:
     struct Request;
     void run(Request &request, const QString &address);
     static bool cutShort(const Request &request);
-    [[noreturn]] void raiseFailure(const Request &request) const;
+    [[noreturn]] static void raiseFailure(const Request &request);
 
     QNetworkAccessManager *m_manager;
     Request *m_current = nullptr; // the request under way, if any
     int m_protocol = ProtocolHttp;
     int m_requestTimeout = 60;
     std::chrono::milliseconds m_timeUnit{1000};
+    qint64 m_textAnswerLimit = DefaultTextAnswerLimit;
     quint64 m_requestCount = 0;
 };

@@ -21,7 +21,7 @@ QString NumberedError::standardDescription(qint32 number)
     case ErrorNumber::ObjectNotSet:
         return QStringLiteral("Object variable or With block variable not set");
     case ErrorNumber::InetStillExecuting:
-        return QStringLiteral("Still executing last request.");
+        return QStringLiteral("Still executing last request");
     default:
         return QStringLiteral("Application-defined or object-defined error");
     }

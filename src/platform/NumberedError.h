@@ -36,6 +36,7 @@ constexpr qint32 InetCancelled = 35763;
 constexpr qint32 InetStillExecuting = 35764;
 constexpr qint32 InetNetworkError = 35765;
 constexpr qint32 InetWriteFailed = 35766;
+constexpr qint32 InetTooLarge = 35767; // a text answer beyond the component's cap
 } // namespace ErrorNumber
 
 // A numbered error with its description: what every operation raises and

@@ -7,9 +7,14 @@
 #include "ItemsTestSupport.h"
 #include "ServerThread.h"
 
+#include <QTcpServer>
 #include <QTest>
+#include <QUrl>
 
 using namespace ItemsTest;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(Fault)
 
 namespace {
 
@@ -29,7 +34,9 @@ private slots:
     void keepsTheComponentItIsGiven();
     void lookupFailures_data();
     void lookupFailures();
+    void fetchFailureShowsItsDescription_data();
     void fetchFailureShowsItsDescription();
+    void emptyAnswerIsNoCatalogue();
     void configurationLoaded();
     void configurationFailureStillCountsAsDone_data();
     void configurationFailureStillCountsAsDone();
@@ -137,19 +144,50 @@ void TestCollectionLookup::lookupFailures()
     QCOMPARE(describe(m_prompt), messages);
 }
 
+void TestCollectionLookup::fetchFailureShowsItsDescription_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("refused"); // the server's port is closed instead
+    QTest::addColumn<int>("timeout"); // in units of a millisecond
+    QTest::addColumn<QString>("description"); // %1: the server's host and port
+
+    QTest::newRow("connection closed mid-answer")
+        << Fault::closeMidBody() << false << 60000
+        << QStringLiteral("The connection to %1 was closed before the answer was complete");
+    QTest::newRow("silent server") << Fault::delay(600000) << false << 30
+                                   << QStringLiteral("The request to %1 timed out: nothing arrived for 30 seconds");
+    QTest::newRow("connection refused") << Fault() << true << 60000
+                                        << QStringLiteral("Could not connect to %1: the connection was refused");
+}
+
 void TestCollectionLookup::fetchFailureShowsItsDescription()
 {
-    m_server->server().setFault(kCatalog, Fault::closeMidBody());
-    const auto c = collection(QStringLiteral("/maps"));
-    QVERIFY(!c->Initialize(Inet::instance()));
-    QCOMPARE(m_prompt.messages().size(), 1);
-    const RecordingPrompt::Message message = m_prompt.messages().first();
-    QVERIFY2(message.text.endsWith(kSuffix) && message.text.size() > kSuffix.size(), qPrintable(message.text));
-    QCOMPARE(describe(QString(), message.title, message.buttons, message.icon), failure(QString()));
+    QFETCH(Fault, fault);
+    QFETCH(bool, refused);
+    QFETCH(int, timeout);
+    QFETCH(QString, description);
 
-    // An empty answer is no catalogue at all.
-    m_prompt.clear();
+    const auto c = collection(QStringLiteral("/maps"));
+    if (refused) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        c->szURL = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+        probe.close();
+    } else {
+        m_server->server().setFault(kCatalog, fault);
+    }
+    // A component of its own, whose time unit is a millisecond.
+    Inet inet;
+    inet.setTimeUnit(1ms);
+    inet.setRequestTimeout(timeout);
+    QVERIFY(!c->Initialize(inet));
+    QCOMPARE(describe(m_prompt), QStringList{failure(description.arg(QUrl(c->szURL).authority()) + kSuffix)});
+}
+
+void TestCollectionLookup::emptyAnswerIsNoCatalogue()
+{
     m_server->server().setFault(kCatalog, Fault::emptyBody());
+    const auto c = collection(QStringLiteral("/maps"));
     QVERIFY(!c->Initialize(Inet::instance()));
     QCOMPARE(describe(m_prompt), (QStringList{describe(QStringLiteral("Error: Invalid Catalog File."),
                                                        QStringLiteral("Error"), Prompt::Buttons::Ok,

@@ -197,7 +197,7 @@ void TestMetadataFetch::requestStillExecutingAsksToCancelAndRetry()
     QCOMPARE(result, loaded);
     QCOMPARE(meta.countFields, loaded ? 2 : 0);
     QCOMPARE(describe(m_prompt),
-             QStringList{describe(QStringLiteral("Still executing last request.. Would you like to cancel the request "
+             QStringList{describe(QStringLiteral("Still executing last request. Would you like to cancel the request "
                                                  "and retry?"),
                                   QStringLiteral("Error"), Prompt::Buttons::YesNo, Prompt::Icon::None)});
 }

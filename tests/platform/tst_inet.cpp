@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using namespace std::chrono_literals;
 
@@ -20,6 +21,27 @@ QByteArray sampleBytes(const QString &path)
 {
     return TestFiles::fileBytes(ServerThread::sampleDataRoot() + path);
 }
+
+// "127.0.0.1:PORT", as the component's error descriptions name a server.
+QString hostOf(const ServerThread &server)
+{
+    return QUrl(server.baseUrl()).authority();
+}
+
+// A device that fails every write, like a full disk.
+class FullDevice : public QIODevice
+{
+public:
+    FullDevice() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override
+    {
+        setErrorString(QStringLiteral("No space left on device"));
+        return -1;
+    }
+};
 
 // Runs `fetch` and returns the number of the error it raised (0: none).
 template<typename Fetch>
@@ -50,6 +72,7 @@ private slots:
     void sinkThatFailsEndsTheFetch();
     void emptyAnswer();
     void silentServerTimesOut();
+    void endlessBodyTimesOut_data();
     void endlessBodyTimesOut();
     void fetchWhileAnotherWaitsIsRefused();
     void cancelEndsTheWaitingFetch();
@@ -61,6 +84,7 @@ private slots:
     void invalidAddresses();
     void refusedConnection();
     void connectionLostMidBody();
+    void writeFailure();
 
 private:
     std::unique_ptr<ServerThread> m_server;
@@ -107,7 +131,10 @@ void TestInet::errorPageArrivesAsText()
 void TestInet::bytesWithErrorStatusCountAsEmpty_data()
 {
     QTest::addColumn<int>("status");
+    QTest::newRow("bad request") << 400;
+    QTest::newRow("unauthorized") << 401;
     QTest::newRow("not found") << 404;
+    QTest::newRow("too many requests") << 429;
     QTest::newRow("server error") << 500;
     QTest::newRow("unavailable") << 503;
 }
@@ -175,22 +202,42 @@ void TestInet::silentServerTimesOut()
     QString description;
     QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }, &description),
              ErrorNumber::InetTimeout);
-    QVERIFY2(description.contains(QStringLiteral("timed out")), qPrintable(description));
+    QCOMPARE(description, QStringLiteral("The request to %1 timed out: nothing arrived for 30 seconds")
+                              .arg(hostOf(*m_server)));
     QVERIFY(!m_inet->stillExecuting());
     // The component is usable again, with the time-out still in force.
     QCOMPARE(m_inet->requestTimeout(), 30);
     QVERIFY(!m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/favorites.txt")).isEmpty());
 }
 
+void TestInet::endlessBodyTimesOut_data()
+{
+    QTest::addColumn<bool>("asBytes");
+    QTest::newRow("text") << false;
+    QTest::newRow("bytes") << true;
+}
+
 void TestInet::endlessBodyTimesOut()
 {
+    QFETCH(bool, asBytes);
+    // One byte every 5 ms never goes silent for 200 units, and never makes
+    // 1 KiB in them either.
     const QString path = QStringLiteral("/maps/image/zurich-1850.jpg");
     m_server->server().setFault(path, Fault::slowBody());
-    m_inet->setRequestTimeout(40);
+    m_inet->setRequestTimeout(200);
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
-    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path, sink); }), ErrorNumber::InetTimeout);
-    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path); }), ErrorNumber::InetTimeout);
+    QString description;
+    QCOMPARE(errorOf([&] {
+                 if (asBytes)
+                     m_inet->openUrl(m_server->baseUrl() + path, sink);
+                 else
+                     m_inet->openUrl(m_server->baseUrl() + path);
+             }, &description),
+             ErrorNumber::InetTimeout);
+    QCOMPARE(description, QStringLiteral("The request to %1 timed out: less than 1 KiB arrived in 200 seconds")
+                              .arg(hostOf(*m_server)));
+    QVERIFY(!m_inet->stillExecuting());
 }
 
 void TestInet::fetchWhileAnotherWaitsIsRefused()
@@ -213,7 +260,7 @@ void TestInet::fetchWhileAnotherWaitsIsRefused()
     QVERIFY(handlerRan);
     QVERIFY(busyWhileWaiting);
     QCOMPARE(secondError, ErrorNumber::InetStillExecuting);
-    QCOMPARE(secondDescription, QStringLiteral("Still executing last request."));
+    QCOMPARE(secondDescription, QStringLiteral("Still executing last request"));
 }
 
 void TestInet::cancelEndsTheWaitingFetch()
@@ -226,8 +273,10 @@ void TestInet::cancelEndsTheWaitingFetch()
         m_inet->cancel();
         retried = m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/favorites.txt"));
     });
-    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }),
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }, &description),
              ErrorNumber::InetCancelled);
+    QCOMPARE(description, QStringLiteral("The request to %1 was cancelled").arg(hostOf(*m_server)));
     QCOMPARE(retried, QString::fromUtf8(sampleBytes(QStringLiteral("/favorites.txt"))));
     m_inet->cancel(); // nothing under way: no effect
     QVERIFY(!m_inet->stillExecuting());
@@ -273,7 +322,10 @@ void TestInet::untrustedCertificateIsRefused()
     QString description;
     QCOMPARE(errorOf([&] { m_inet->openUrl(secure.baseUrl() + QStringLiteral("/catalog.txt")); }, &description),
              ErrorNumber::InetNetworkError);
-    QVERIFY(!description.isEmpty());
+    // Qt's own reason follows, without the full stop the callers' texts follow.
+    const QString prefix = QStringLiteral("The request to %1 failed: ").arg(QUrl(secure.baseUrl()).authority());
+    QVERIFY2(description.startsWith(prefix) && description.size() > prefix.size(), qPrintable(description));
+    QVERIFY2(!description.endsWith(u'.'), qPrintable(description));
 }
 
 void TestInet::invalidAddresses_data()
@@ -293,7 +345,7 @@ void TestInet::invalidAddresses()
     QFETCH(QString, address);
     QString description;
     QCOMPARE(errorOf([&] { m_inet->openUrl(address); }, &description), ErrorNumber::InetInvalidUrl);
-    QVERIFY(description.contains(QStringLiteral("not a valid")));
+    QCOMPARE(description, QStringLiteral("\"%1\" is not a valid http:// or https:// address").arg(address));
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
     QCOMPARE(errorOf([&] { m_inet->openUrl(address, sink); }), ErrorNumber::InetInvalidUrl);
@@ -310,7 +362,7 @@ void TestInet::refusedConnection()
     QCOMPARE(errorOf([&] { m_inet->openUrl(QStringLiteral("http://127.0.0.1:%1/catalog.txt").arg(closedPort)); },
                      &description),
              ErrorNumber::InetCannotConnect);
-    QVERIFY2(description.contains(QStringLiteral("refused")), qPrintable(description));
+    QCOMPARE(description, QStringLiteral("Could not connect to 127.0.0.1:%1: the connection was refused").arg(closedPort));
 }
 
 void TestInet::connectionLostMidBody()
@@ -322,8 +374,21 @@ void TestInet::connectionLostMidBody()
     QString description;
     QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path, sink); }, &description),
              ErrorNumber::InetConnectionLost);
-    QVERIFY2(description.contains(QStringLiteral("closed")), qPrintable(description));
+    QCOMPARE(description, QStringLiteral("The connection to %1 was closed before the answer was complete")
+                              .arg(hostOf(*m_server)));
     QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + path); }), ErrorNumber::InetConnectionLost);
+}
+
+void TestInet::writeFailure()
+{
+    FullDevice full;
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt"), full); },
+                     &description),
+             ErrorNumber::InetWriteFailed);
+    QCOMPARE(description, QStringLiteral("The answer from %1 could not be written: No space left on device")
+                              .arg(hostOf(*m_server)));
+    QVERIFY(!m_inet->stillExecuting());
 }
 
 QTEST_GUILESS_MAIN(TestInet)

@@ -43,6 +43,7 @@ private slots:
     void slowBodyNeverEnds();
     void holdParksTheAnswerUntilReleased();
     void heldAnswerSkipsAClientThatLeft();
+    void pacedBodyArrivesWholeInTicks();
     void faultChoosesTargetBeforePath();
     void limitedFaultReturnsToNormal();
     void clearFaultsRestoresNormalAnswers();
@@ -263,6 +264,38 @@ void SampleServerFaults::heldAnswerSkipsAClientThatLeft()
     HttpProbe::RawConnection next(server->server().port());
     next.sendGet(catalogPath.toLatin1());
     QCOMPARE(next.readAnswer().body, catalog);
+}
+
+void SampleServerFaults::pacedBodyArrivesWholeInTicks()
+{
+    const int bytesPerTick = 40;
+    const qsizetype pieces = (catalog.size() + bytesPerTick - 1) / bytesPerTick;
+    QVERIFY(pieces >= 3);
+    server->server().setFault(catalogPath, Fault::pacedBody(bytesPerTick));
+
+    // The chunks on the wire: one piece of the body each, then the last chunk.
+    HttpProbe::RawConnection connection(server->server().port());
+    connection.sendGet(catalogPath.toLatin1());
+    const QByteArray raw = connection.readUntilClosed();
+    const qsizetype bodyStart = raw.indexOf("\r\n\r\n") + 4;
+    QVERIFY(bodyStart > 4);
+    QVERIFY(raw.left(bodyStart).toLower().contains("transfer-encoding: chunked\r\n"));
+    QByteArray expected;
+    for (qsizetype at = 0; at < catalog.size(); at += bytesPerTick) {
+        const QByteArray piece = catalog.mid(at, bytesPerTick);
+        expected += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    expected += "0\r\n\r\n";
+    QCOMPARE(raw.mid(bodyStart), expected);
+
+    // Through a client: the whole body, never sooner than one tick of 5 ms a piece.
+    QElapsedTimer clock;
+    clock.start();
+    const Answer answer = fetch(catalogPath);
+    QVERIFY(clock.elapsed() >= pieces * 5);
+    QCOMPARE(answer.error, QNetworkReply::NoError);
+    QCOMPARE(answer.body, catalog);
+    QVERIFY(!answer.headers.contains("content-length"));
 }
 
 void SampleServerFaults::faultChoosesTargetBeforePath()

@@ -216,6 +216,7 @@ void SampleServerParts::faultOptionsParse_data()
     QTest::newRow("status") << "/a=status:503" << true << "/a" << int(K::Status) << 503 << "";
     QTest::newRow("close") << "/a=close-mid-body" << true << "/a" << int(K::CloseMidBody) << 0 << "";
     QTest::newRow("slow") << "/a=slow-body" << true << "/a" << int(K::SlowBody) << 0 << "";
+    QTest::newRow("paced") << "/a=paced:2048" << true << "/a" << int(K::PacedBody) << 2048 << "";
     QTest::newRow("redirect with query") << "/old=redirect:/new?x=1" << true << "/old" << int(K::Redirect) << 0 << "/new?x=1";
     QTest::newRow("body") << "/a=body:<b>hi</b>" << true << "/a" << int(K::Body) << 0 << "<b>hi</b>";
     QTest::newRow("target with query") << "/cgi-bin/desc.exe?QELPROOT=/maps&QELPPTR=101=status:500" << true
@@ -226,6 +227,8 @@ void SampleServerParts::faultOptionsParse_data()
     QTest::newRow("delay without time") << "/a=delay" << false << "" << 0 << 0 << "";
     QTest::newRow("negative delay") << "/a=delay:-5" << false << "" << 0 << 0 << "";
     QTest::newRow("status out of range") << "/a=status:42" << false << "" << 0 << 0 << "";
+    QTest::newRow("paced without size") << "/a=paced" << false << "" << 0 << 0 << "";
+    QTest::newRow("paced by nothing") << "/a=paced:0" << false << "" << 0 << 0 << "";
     QTest::newRow("no target") << "=empty" << false << "" << 0 << 0 << "";
     QTest::newRow("no kind") << "/a" << false << "" << 0 << 0 << "";
 }
@@ -250,6 +253,8 @@ void SampleServerParts::faultOptionsParse()
         QCOMPARE(fault.milliseconds, number);
     if (fault.kind == Fault::Kind::Status)
         QCOMPARE(fault.status, number);
+    if (fault.kind == Fault::Kind::PacedBody)
+        QCOMPARE(fault.bytesPerTick, number);
     if (fault.kind == Fault::Kind::Redirect)
         QCOMPARE(fault.location, text);
     if (fault.kind == Fault::Kind::Body)
