@@ -45,11 +45,10 @@ private:
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             m_pending[socket] += socket->readAll();
-            const QByteArray &head = m_pending[socket];
-            if (!head.contains("\r\n\r\n"))
+            if (!m_pending[socket].contains("\r\n\r\n"))
                 return;
+            const QByteArray head = m_pending.take(socket);
             m_requestLines.append(QString::fromLatin1(head.left(head.indexOf("\r\n"))));
-            m_pending.remove(socket);
             if (head.startsWith("CONNECT "))
                 socket->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             else
