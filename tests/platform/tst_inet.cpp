@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "platform/Inet.h"
 #include "platform/NumberedError.h"
 
@@ -42,20 +43,6 @@ protected:
         return -1;
     }
 };
-
-// Runs `fetch` and returns the number of the error it raised (0: none).
-template<typename Fetch>
-qint32 errorOf(Fetch fetch, QString *description = nullptr)
-{
-    try {
-        fetch();
-    } catch (const NumberedError &error) {
-        if (description)
-            *description = error.description();
-        return error.number();
-    }
-    return 0;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // taken however long it takes, and text answers are held to their limit while
 // byte answers stream past it.
 
+#include "ErrorOf.h"
 #include "platform/Inet.h"
 #include "platform/NumberedError.h"
 
@@ -32,20 +33,6 @@ QByteArray textOfSize(qint64 size)
         text += "line " + QByteArray::number(line) + " of a long answer\n";
     text.truncate(size);
     return text;
-}
-
-// Runs `fetch` and returns the number of the error it raised (0: none).
-template<typename Fetch>
-qint32 errorOf(Fetch fetch, QString *description = nullptr)
-{
-    try {
-        fetch();
-    } catch (const NumberedError &error) {
-        if (description)
-            *description = error.description();
-        return error.number();
-    }
-    return 0;
 }
 
 } // namespace

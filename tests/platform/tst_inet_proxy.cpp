@@ -2,6 +2,7 @@
 // through a small proxy of the test's own, or go straight to the sample
 // server when no_proxy names it.
 
+#include "ErrorOf.h"
 #include "platform/EnvironmentProxy.h"
 #include "platform/Inet.h"
 #include "platform/NumberedError.h"
@@ -62,20 +63,6 @@ private:
     QHash<QTcpSocket *, QByteArray> m_pending;
     QStringList m_requestLines;
 };
-
-// Runs `fetch` and returns the number of the error it raised (0: none).
-template<typename Fetch>
-qint32 errorOf(Fetch fetch, QString *description = nullptr)
-{
-    try {
-        fetch();
-    } catch (const NumberedError &error) {
-        if (description)
-            *description = error.description();
-        return error.number();
-    }
-    return 0;
-}
 
 // "PROXY" becomes the recording proxy's address, "SERVER" the sample server's.
 QString expand(QString text, quint16 proxyPort, const QString &server)
