@@ -66,6 +66,9 @@ frmWizFinal::frmWizFinal(QWidget *parent)
     richtxtSummary->setReadOnly(true);
     richtxtSummary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     richtxtSummary->setTabChangesFocus(true);
+    // Summary lines never wrap; a long collection name scrolls sideways
+    // instead (a scroll bar appears only then).
+    richtxtSummary->setLineWrapMode(QTextEdit::NoWrap);
 
     Label1 = placed(new QLabel(QStringLiteral("Import images with:"), this), "Label1",
                     Twips::rect(120, 2160, 5295, 255));
@@ -109,9 +112,6 @@ void frmWizFinal::setup(const QString &szSummary, const CollectionArray &coltemp
     lNumSummary = lnumTemp;
 
     showSummary();
-    // Lines wrap only at three times the box's width: the summary lines do not wrap.
-    richtxtSummary->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    richtxtSummary->setLineWrapColumnOrWidth(3 * richtxtSummary->width());
 
     cmdFinish->setFocus();
     exec();

@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QAbstractTextDocumentLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -293,15 +295,19 @@ void TestFrmWizFinal::summaryText()
 
 void TestFrmWizFinal::summaryBoxDoesNotWrap()
 {
-    choose(m_collections, QStringLiteral("111 11 1"));
-    int wrapWidth = 0;
-    QTextEdit::LineWrapMode mode = QTextEdit::WidgetWidth;
-    QVERIFY(runPage(QString(), m_collections, 3, [&](frmWizFinal &page) {
-        mode = page.richtxtSummary->lineWrapMode();
-        wrapWidth = page.richtxtSummary->lineWrapColumnOrWidth();
+    const auto longName = std::make_shared<ContentCollection>();
+    longName->szURL = url();
+    longName->szCollectionName = QString(200, u'x');
+    int lines = 0;
+    bool sideways = false;
+    QVERIFY(runPage(QString(), CollectionArray{longName, nullptr}, 1, [&](frmWizFinal &page) {
+        lines = page.richtxtSummary->document()->documentLayout()->documentSize().height()
+            / page.richtxtSummary->fontMetrics().lineSpacing();
+        sideways = page.richtxtSummary->horizontalScrollBar()->maximum() > 0;
     }));
-    QCOMPARE(mode, QTextEdit::FixedPixelWidth);
-    QCOMPARE(wrapWidth, 3 * Twips::toPixels(5295));
+    // The first line, the empty line of the CR, the total, the collection, the empty last line.
+    QCOMPARE(lines, 5);
+    QVERIFY(sideways);
 }
 
 void TestFrmWizFinal::setupWithoutCollections_data()
