@@ -35,8 +35,14 @@ QStringList load(qint16 hostVersion)
 
 QString normalize(const QString &typed)
 {
-    const QString prefix = QStringLiteral("http://");
-    return typed.startsWith(prefix, Qt::CaseSensitive) ? typed : prefix + typed;
+    // "HTTP://host" or "https://host" typed by a user names its scheme
+    // already; putting "http://" in front of it would give an address no
+    // server answers.
+    for (const QString &scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
+        if (typed.startsWith(scheme, Qt::CaseInsensitive))
+            return scheme + typed.mid(scheme.size());
+    }
+    return QStringLiteral("http://") + typed;
 }
 
 QString compose(const QStringList &entries, const QString &url)

@@ -17,8 +17,10 @@ QString keyFor(qint16 hostVersion);
 // when nothing is stored or the store cannot be read.
 QStringList load(qint16 hostVersion);
 
-// What Next makes of the typed text: "http://" is put in front unless the
-// text begins with exactly that (case-sensitive); nothing else changes.
+// What Next makes of the typed text: a text that begins with "http://" or
+// "https://" in any letter case keeps its scheme, written in lower case;
+// any other text gets "http://" in front. Nothing else changes (an empty
+// text becomes "http://", a trailing "/" stays).
 QString normalize(const QString &typed);
 
 // The value that Next stores: every entry followed by a carriage return,

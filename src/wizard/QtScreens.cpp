@@ -2,6 +2,8 @@
 
 #include "platform/ErrorRaising.h"
 #include "wizard/MessageBoxPrompt.h"
+#include "wizard/QtSummaryScreen.h"
+#include "wizard/QtWelcomeScreen.h"
 #include "wizard/dialogWorking.h"
 #include "wizard/frmAbout.h"
 
@@ -81,8 +83,27 @@ void QtScreens::unloadForms()
     unloadIgnoringErrors([] { dialogWorking::unloadInstance(); });
 }
 
+namespace {
+
+// The Qt screens with the wizard's own pages. The item chooser is not among
+// them yet: the summary page's Advanced then only shows the counts anew.
+class FormScreens : public QtScreens
+{
+public:
+    FormScreens()
+        : QtScreens(&m_welcome, &m_summary, nullptr)
+    {
+    }
+
+private:
+    QtWelcomeScreen m_welcome;
+    QtSummaryScreen m_summary;
+};
+
+} // namespace
+
 std::shared_ptr<Screens> makeQtScreens()
 {
     MessageBoxPrompt::installAsDefault();
-    return std::make_shared<QtScreens>();
+    return std::make_shared<FormScreens>();
 }

@@ -47,8 +47,15 @@ void TestServerUrlList::normalize_data()
     QTest::newRow("already http") << "http://example.org" << "http://example.org";
     QTest::newRow("trailing slash stays") << "http://example.org/" << "http://example.org/";
     QTest::newRow("empty field") << "" << "http://";
-    QTest::newRow("upper-case scheme") << "HTTP://example.org" << "http://HTTP://example.org";
-    QTest::newRow("other scheme") << "https://example.org" << "http://https://example.org";
+    QTest::newRow("upper-case scheme is written in lower case") << "HTTP://example.org" << "http://example.org";
+    QTest::newRow("mixed-case scheme") << "hTtP://Example.org/Path" << "http://Example.org/Path";
+    QTest::newRow("https is kept") << "https://example.org" << "https://example.org";
+    QTest::newRow("upper-case https") << "HTTPS://example.org:8443" << "https://example.org:8443";
+    QTest::newRow("scheme alone") << "HTTP://" << "http://";
+    QTest::newRow("other scheme gets the prefix") << "ftp://example.org" << "http://ftp://example.org";
+    QTest::newRow("scheme without slashes gets the prefix") << "http:example.org" << "http://http:example.org";
+    QTest::newRow("scheme not at the start gets the prefix") << " http://example.org" << "http:// http://example.org";
+    QTest::newRow("host name beginning with http") << "httpbin.example" << "http://httpbin.example";
 }
 
 void TestServerUrlList::normalize()

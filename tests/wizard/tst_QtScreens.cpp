@@ -8,6 +8,7 @@
 
 #include "core/DefaultScreens.h"
 #include "core/Vellora.h"
+#include "core/VelloraSeams.h"
 #include "wizard/MessageBoxPrompt.h"
 #include "wizard/QtScreens.h"
 #include "wizard/dialogWorking.h"
@@ -139,9 +140,9 @@ void TestQtScreens::runWithoutPagesEndsQuietly()
 {
     RecordingPrompt prompt;
     ScopedPrompt installed(prompt);
-    DefaultScreens::setMaker(&makeQtScreens);
-    Vellora vellora; // the Qt screens, without the pages that come from their builder
-    DefaultScreens::setMaker(nullptr);
+    QtScreens screens; // the progress dialog only
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
 
     QVERIFY(!vellora.startWizard(11));
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The welcome page: greets the user, offers the server URLs remembered for
+// the host version, and hands the chosen URL on. One process-wide instance,
+// created on first use; the wizard course shows it with showModal() and
+// reads szURL and bCancel afterwards, which keep their values until the
+// instance is unloaded.
+class frmWiz1 : public QDialog
+{
+    Q_OBJECT
+public:
+    static frmWiz1 &instance();
+    // Closes and destroys the instance; the next instance() creates it anew.
+    static void unloadInstance();
+    static bool isLoaded();
+
+    // Refills the page from the settings store (bCancel false) and shows it
+    // modally; returns when Next or Cancel has closed it.
+    void showModal();
+
+    // The URL taken by the last Next, normalised; empty before the first Next.
+    QString szURL;
+    // True when the page was left with Cancel, the close box or Esc.
+    bool bCancel = false;
+
+    QLabel *Picture1;
+    QLabel *lblInstructions;
+    QComboBox *cbURL;
+    QPushButton *cmdDelete;
+    QPushButton *cmdAbout;
+    QPushButton *cmdNext;
+    QPushButton *cmdClose;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    // The close box and Esc leave the page as Cancel does.
+    void reject() override;
+
+private:
+    explicit frmWiz1(QWidget *parent = nullptr);
+    void formLoad();
+    void formResize();
+    void loadURLList();
+    bool saveURLList(const QString &url);
+    QStringList entries() const;
+
+    void onNextClicked();
+    void onDeleteClicked();
+};
