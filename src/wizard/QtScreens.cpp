@@ -5,6 +5,7 @@
 #include "wizard/QtSummaryScreen.h"
 #include "wizard/QtWelcomeScreen.h"
 #include "wizard/dialogWorking.h"
+#include "wizard/frmCmpdDoc.h"
 #include "wizard/frmAbout.h"
 
 // The progress display as the loader sees it: the process-wide dialog,
@@ -78,8 +79,7 @@ void QtScreens::unloadForms()
     unloadIgnoringErrors([this] { if (m_chooser) m_chooser->unload(); });
     unloadIgnoringErrors([this] { if (m_summary) m_summary->unload(); });
     unloadIgnoringErrors([] { frmAbout::unloadInstance(); });
-    // The compound object page chooser joins here, between the about box
-    // and the progress dialog, once it exists.
+    unloadIgnoringErrors([] { frmCmpdDoc::unloadInstance(); });
     unloadIgnoringErrors([] { dialogWorking::unloadInstance(); });
 }
 

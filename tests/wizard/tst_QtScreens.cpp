@@ -13,6 +13,7 @@
 #include "wizard/QtScreens.h"
 #include "wizard/dialogWorking.h"
 #include "wizard/frmAbout.h"
+#include "wizard/frmCmpdDoc.h"
 
 #include <QProgressBar>
 #include <QtTest>
@@ -102,6 +103,7 @@ private slots:
 void TestQtScreens::cleanup()
 {
     frmAbout::unloadInstance();
+    frmCmpdDoc::unloadInstance();
     dialogWorking::unloadInstance();
 }
 
@@ -124,6 +126,7 @@ void TestQtScreens::unloadFormsGoesOnPastAFailingForm()
     Chooser chooser(log);
     QtScreens screens(&welcome, &summary, &chooser);
     connect(&frmAbout::instance(), &QObject::destroyed, this, [&log] { log.unloaded << QStringLiteral("frmAbout"); });
+    connect(&frmCmpdDoc::instance(), &QObject::destroyed, this, [&log] { log.unloaded << QStringLiteral("frmCmpdDoc"); });
     dialogWorking::instance().setupProgress(QStringLiteral("Loading 1 from My Favorites.  "), 1);
     connect(&dialogWorking::instance(), &QObject::destroyed, this,
             [&log] { log.unloaded << QStringLiteral("dialogWorking"); });
@@ -131,8 +134,10 @@ void TestQtScreens::unloadFormsGoesOnPastAFailingForm()
     screens.unloadForms();
 
     QCOMPARE(log.unloaded, QStringList({QStringLiteral("frmWiz1"), QStringLiteral("frmWiz2"), QStringLiteral("frmWizFinal"),
-                                        QStringLiteral("frmAbout"), QStringLiteral("dialogWorking")}));
+                                        QStringLiteral("frmAbout"), QStringLiteral("frmCmpdDoc"),
+                                        QStringLiteral("dialogWorking")}));
     QVERIFY(!frmAbout::isLoaded());
+    QVERIFY(!frmCmpdDoc::isLoaded());
     QVERIFY(!dialogWorking::isLoaded());
 }
 
