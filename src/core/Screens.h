@@ -20,7 +20,8 @@ public:
     virtual ~WelcomeScreen() = default;
     // Shows the page modally; returns when it has closed.
     virtual void show() = 0;
-    // The URL taken by the last Next, already normalised ("http://" in front).
+    // The URL taken by the last Next, already normalised (an http:// or
+    // https:// scheme in lower case, "http://" put in front of anything else).
     virtual QString szURL() const = 0;
     // True when the page was left with Cancel.
     virtual bool bCancel() const = 0;
