@@ -14,6 +14,12 @@ QString describeProgram()
         "does, then reads every imported item through the plug-in's accessors and writes\n"
         "the object files and a manifest.json into the output folder.\n"
         "\n"
+        "The wizard opens in its windows, messages are message boxes, and the server's\n"
+        "URL is offered on the welcome page, ready for Next. Where there is no display\n"
+        "(neither DISPLAY nor WAYLAND_DISPLAY, and QT_QPA_PLATFORM not naming a platform\n"
+        "that needs none, such as offscreen) it says so on standard error and runs as\n"
+        "with --unattended.\n"
+        "\n"
         "Without --server the bundled sample server is started on 127.0.0.1 and the\n"
         "settings store points at a private folder, so the user's own list of server\n"
         "URLs is never touched.\n"
@@ -40,7 +46,7 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
                                   QStringLiteral("Shows this help and exits."));
     const QCommandLineOption unattended(
         QStringLiteral("unattended"),
-        QStringLiteral("Runs without any window: the welcome page is answered with --server as if it had been "
+        QStringLiteral("Runs without any window, also where there is a display: the welcome page is answered with --server as if it had been "
                        "typed and Next pressed (\"http://\" is put in front unless the URL begins with it, and "
                        "the URL is remembered in the settings store), the summary page is finished, messages "
                        "are lines \"<title>: <text>\" on standard error, progress is a text bar there, and "
@@ -65,7 +71,14 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
                                       QStringLiteral("Keeps the remembered server URLs in this folder instead "
                                                      "of the user's settings."),
                                       QStringLiteral("dir"));
-    parser.addOptions({help, unattended, server, hostVersion, out, noTitle, noMetadata, settings});
+    const QCommandLineOption renderPages(
+        QStringLiteral("render-pages"),
+        QStringLiteral("Imports nothing: runs the wizard against the server without showing a window and "
+                       "writes its pages (welcome-page.png, progress-dialog.png, summary-page.png, "
+                       "about-box.png) into this folder. The URL list goes to a private folder unless "
+                       "--settings is given."),
+        QStringLiteral("dir"));
+    parser.addOptions({help, unattended, server, hostVersion, out, noTitle, noMetadata, settings, renderPages});
 
     ParsedOptions result;
     const auto usageError = [&](const QString &message) {
@@ -82,8 +95,6 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
     }
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("Unexpected argument: ") + parser.positionalArguments().constFirst());
-    if (!parser.isSet(unattended))
-        return usageError(QStringLiteral("Only unattended imports are available: pass --unattended."));
 
     ImportOptions options;
     options.server = parser.value(server);
@@ -104,6 +115,12 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
     options.settingsDir = parser.value(settings);
     if (parser.isSet(settings) && options.settingsDir.isEmpty())
         return usageError(QStringLiteral("--settings needs a folder."));
+    options.unattended = parser.isSet(unattended);
+    options.renderPagesDir = parser.value(renderPages);
+    if (parser.isSet(renderPages) && options.renderPagesDir.isEmpty())
+        return usageError(QStringLiteral("--render-pages needs a folder."));
+    if (options.unattended && parser.isSet(renderPages))
+        return usageError(QStringLiteral("--render-pages shows the pages; it cannot be --unattended."));
 
     result.options = options;
     return result;

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// What the command line asks for (an unattended import: the only kind for now).
+// What the command line asks for.
 struct ImportOptions
 {
     QString server;          // empty: the bundled sample server
@@ -15,6 +15,8 @@ struct ImportOptions
     bool title = true;
     bool metadata = true;
     QString settingsDir;     // empty: the user's own store (or, with the bundled server, a private one)
+    bool unattended = false; // no window: the pages answered from these options
+    QString renderPagesDir;  // not empty: render the pages into this folder instead of importing
 };
 
 struct ParsedOptions

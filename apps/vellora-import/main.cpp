@@ -1,37 +1,37 @@
 // vellora-import: plays the part of a presentation program's macro. It runs
-// the plug-in's wizard, reads every imported item through the plug-in's
-// accessors and writes the result (object files and manifest.json).
+// the plug-in's wizard (in its windows, or unattended), reads every imported
+// item through the plug-in's accessors and writes the result (object files
+// and manifest.json).
 
+#include "DisplayCheck.h"
 #include "ImportOptions.h"
+#include "ImportServer.h"
 #include "ImportWriter.h"
+#include "PageRenderer.h"
 
 #include "InterruptWatcher.h"
 #include "UnattendedScreens.h"
-
-#ifdef VELLORA_BUNDLED_SERVER
-#include "FolderDataSource.h"
-#include "SampleDataRoot.h"
-#include "SampleServerThread.h"
-#endif
+#include "UrlKeepingScreens.h"
 
 #include "core/Vellora.h"
 #include "core/VelloraSeams.h"
+#include "platform/ConsolePrompt.h"
 #include "platform/Prompt.h"
-#include "platform/SettingsStore.h"
+#include "wizard/QtScreens.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
-#include <optional>
+#include <memory>
 
 namespace {
 
 constexpr int kExitFinished = 0;
 constexpr int kExitNotFinished = 1;
 constexpr int kExitUsage = 2;
+
+const QString kProgramName = QStringLiteral("vellora-import");
 
 void printLine(FILE *stream, const QString &text)
 {
@@ -42,87 +42,152 @@ void printLine(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+QStringList argumentsOf(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vellora-import"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
 
-    const ParsedOptions parsed = parseImportOptions(QCoreApplication::arguments());
-    if (!parsed.options) {
-        printLine(parsed.usageError ? stderr : stdout, parsed.output);
-        return parsed.usageError ? kExitUsage : kExitFinished;
+// The program's own messages: a line on standard error, or a message box
+// when the wizard runs in its windows.
+class Messages
+{
+public:
+    explicit Messages(bool windowed) : m_windowed(windowed) {}
+
+    void failure(const QString &text) const
+    {
+        if (m_windowed)
+            Prompt::current().show(text, kProgramName, Prompt::Buttons::Ok, Prompt::Icon::Exclamation);
+        else
+            printLine(stderr, kProgramName + QStringLiteral(": ") + text);
     }
-    ImportOptions options = *parsed.options;
 
+    void information(const QString &text) const
+    {
+        if (m_windowed)
+            Prompt::current().show(text, kProgramName, Prompt::Buttons::Ok, Prompt::Icon::None);
+    }
+
+private:
+    bool m_windowed;
+};
+
+int renderPages(ImportOptions options)
+{
+    ConsolePrompt console; // nobody could close a message box
+    ScopedPrompt prompt(console);
+    ImportServer server;
+    if (const auto failure = server.start(options, true)) {
+        printLine(stderr, kProgramName + QStringLiteral(": ") + failure->message);
+        return failure->usage ? kExitUsage : kExitNotFinished;
+    }
+    ImportServer::offer(options.hostVersion, options.server);
+
+    const std::shared_ptr<Screens> pages = makeQtScreens();
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *pages);
+    const QStringList missing = PageRenderer(options.renderPagesDir).render(vellora, options.hostVersion);
+    if (!missing.isEmpty()) {
+        printLine(stderr, kProgramName + QStringLiteral(": these pages could not be rendered into ")
+                      + options.renderPagesDir + QStringLiteral(": ") + missing.join(QStringLiteral(", ")));
+        return kExitNotFinished;
+    }
+    printLine(stdout, QStringLiteral("Rendered %1 pages into %2.").arg(PageRenderer::fileNames().size()).arg(options.renderPagesDir));
+    return kExitFinished;
+}
+
+int import(ImportOptions options, bool windowed)
+{
+    const Messages messages(windowed);
     InterruptWatcher interrupts;
     const auto interrupted = [&interrupts] { return interrupts.isInterrupted(); };
 
-    // Without a server of the user's, the bundled one serves, and the list of
-    // remembered URLs goes to a private folder, never the user's own: when
-    // that folder cannot be made, the import does not start.
-#ifdef VELLORA_BUNDLED_SERVER
-    std::optional<SampleServerThread> embedded;
-#endif
-    std::optional<QTemporaryDir> privateSettings;
-    QString server = options.server;
-    if (server.isEmpty()) {
-#ifndef VELLORA_BUNDLED_SERVER
-        printLine(stderr, QStringLiteral("vellora-import: this build has no bundled sample server; pass --server."));
-        return kExitUsage;
-#else
-        if (options.settingsDir.isEmpty()) {
-            privateSettings.emplace();
-            if (!privateSettings->isValid()) {
-                printLine(stderr, QStringLiteral("vellora-import: cannot create a private settings folder: ")
-                              + privateSettings->errorString());
-                return kExitNotFinished;
-            }
-            options.settingsDir = privateSettings->path();
-        }
-        const QString root = SampleDataRoot::defaultRoot();
-        if (!QFileInfo(QDir(root).filePath(QStringLiteral("favorites.txt"))).isFile()) {
-            printLine(stderr, QStringLiteral("vellora-import: the bundled sample data was not found (looked in ") + root
-                                  + QStringLiteral("); set VELLORA_SAMPLE_DATA or pass --server."));
-            return kExitNotFinished;
-        }
-        embedded.emplace(std::make_unique<FolderDataSource>(root));
-        if (!embedded->isListening()) {
-            printLine(stderr, QStringLiteral("vellora-import: the bundled sample server could not listen on 127.0.0.1."));
-            return kExitNotFinished;
-        }
-        server = embedded->baseUrl();
-#endif
-    }
-    if (!options.settingsDir.isEmpty())
-        qvRegUtils::setStoreFolder(options.settingsDir);
+    // The pages first: in windows, the message boxes are the default prompt from here on.
+    const std::shared_ptr<Screens> forms = windowed ? makeQtScreens() : nullptr;
 
-    UnattendedScreens screens({server, options.title, options.metadata}, stderr, interrupted);
-    ScopedPrompt prompt(screens.prompt());
+    ImportServer server;
+    if (const auto failure = server.start(options)) {
+        messages.failure(failure->message);
+        return failure->usage ? kExitUsage : kExitNotFinished;
+    }
+
+    std::unique_ptr<UnattendedScreens> unattended;
+    std::unique_ptr<ScopedPrompt> linePrompt;
+    if (windowed) {
+        if (!ImportServer::offer(options.hostVersion, options.server))
+            messages.failure(QStringLiteral("The server URL could not be offered on the welcome page: the "
+                                            "settings store could not be written."));
+    } else {
+        unattended = std::make_unique<UnattendedScreens>(
+            UnattendedAnswers{options.server, options.title, options.metadata}, stderr, interrupted);
+        linePrompt = std::make_unique<ScopedPrompt>(unattended->prompt());
+    }
+    UrlKeepingScreens screens(windowed ? *forms : *unattended);
     Vellora vellora;
     VelloraSeams::attachScreens(vellora, screens);
 
     if (!vellora.startWizard(options.hostVersion)) {
-        printLine(stderr, QStringLiteral("vellora-import: the import did not finish; nothing was written."));
+        // In windows the user cancelled or has already seen why it stopped.
+        if (!windowed)
+            messages.failure(QStringLiteral("the import did not finish; nothing was written."));
         return kExitNotFinished;
     }
 
-    ImportWriter writer(vellora, screens.welcome().szURL(), interrupted);
+    ImportWriter writer(vellora, screens.chosenUrl(), interrupted);
     const ImportWriter::Outcome outcome = writer.write(options.outDir);
     if (!outcome.written) {
-        printLine(stderr, QStringLiteral("vellora-import: ")
-                      + (outcome.error.isEmpty() ? QStringLiteral("interrupted") : outcome.error)
-                      + QStringLiteral("; nothing was written."));
+        messages.failure((outcome.error.isEmpty() ? QStringLiteral("interrupted") : outcome.error)
+                         + QStringLiteral("; nothing was written."));
         return kExitNotFinished;
     }
 
     QString summary = QStringLiteral("Imported %1 items (%2 files) from %3 into %4.")
                           .arg(outcome.items)
                           .arg(outcome.files)
-                          .arg(screens.welcome().szURL(), options.outDir);
+                          .arg(screens.chosenUrl(), options.outDir);
     if (outcome.missingFiles > 0)
         summary += QStringLiteral(" %1 objects could not be downloaded.").arg(outcome.missingFiles);
     printLine(stdout, summary);
+    messages.information(summary);
     return kExitFinished;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const ParsedOptions parsed = parseImportOptions(argumentsOf(argc, argv));
+    if (!parsed.options) {
+        printLine(parsed.usageError ? stderr : stdout, parsed.output);
+        return parsed.usageError ? kExitUsage : kExitFinished;
+    }
+    const ImportOptions &options = *parsed.options;
+
+    // Pages are rendered on the offscreen platform: no window shows, and no
+    // display is needed.
+    if (!options.renderPagesDir.isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Decided before any application object: a QApplication without a
+    // display ends the process.
+    const bool windowed = !options.unattended
+        && (!options.renderPagesDir.isEmpty() || displayAvailable(DisplayEnvironment::current()));
+    if (!options.unattended && !windowed)
+        printLine(stderr, kProgramName + QStringLiteral(": no display; running unattended against ")
+                      + (options.server.isEmpty() ? QStringLiteral("the bundled sample server") : options.server)
+                      + u'.');
+
+    std::unique_ptr<QCoreApplication> app;
+    if (windowed)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(kProgramName);
+
+    if (!options.renderPagesDir.isEmpty())
+        return renderPages(options);
+    return import(options, windowed);
 }

@@ -1,4 +1,5 @@
-// vellora-import run as a program, unattended, against the sample server.
+// vellora-import run as a program against the sample server: unattended, on
+// a machine without a display, and rendering its pages.
 
 #include "ServerThread.h"
 #include "TestFiles.h"
@@ -8,6 +9,7 @@
 
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +118,9 @@ private slots:
     void ctrlCDuringLoadingWritesNothing();
     void embeddedServerLeavesTheUsersSettingsAlone_data();
     void embeddedServerLeavesTheUsersSettingsAlone();
+    void noDisplayRunsUnattended_data();
+    void noDisplayRunsUnattended();
+    void renderPagesWritesEveryPage();
     void usageErrors_data();
     void usageErrors();
     void helpDocumentsEveryOption();
@@ -136,6 +141,7 @@ private:
     QString m_settings;
     QString m_out;
     QProcessEnvironment m_extraEnvironment; // set over the test's own environment
+    QStringList m_removedEnvironment;       // taken out of it
 };
 
 void TestVelloraImport::init()
@@ -145,6 +151,7 @@ void TestVelloraImport::init()
     m_settings = m_work->filePath(QStringLiteral("settings"));
     m_out = m_work->filePath(QStringLiteral("out"));
     m_extraEnvironment.clear();
+    m_removedEnvironment.clear();
 }
 
 void TestVelloraImport::cleanup()
@@ -161,6 +168,8 @@ QProcessEnvironment TestVelloraImport::environment() const
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work->filePath(QStringLiteral("home/.config")));
     env.insert(QStringLiteral("VELLORA_SAMPLE_DATA"), ServerThread::sampleDataRoot());
     env.insert(m_extraEnvironment);
+    for (const QString &name : m_removedEnvironment)
+        env.remove(name);
     return env;
 }
 
@@ -403,11 +412,78 @@ void TestVelloraImport::embeddedServerLeavesTheUsersSettingsAlone()
     QCOMPARE(written, QStringList());
 }
 
+void TestVelloraImport::noDisplayRunsUnattended_data()
+{
+    QTest::addColumn<bool>("bundledServer");
+    QTest::newRow("the bundled sample server") << true;
+    QTest::newRow("a server given with --server") << false;
+}
+
+// Without --unattended and without a display, the wizard cannot open its
+// windows: the run says so and imports unattended.
+void TestVelloraImport::noDisplayRunsUnattended()
+{
+    QFETCH(bool, bundledServer);
+    m_removedEnvironment = {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")};
+    const QStringList serverOptions = bundledServer ? QStringList{} : QStringList{QStringLiteral("--server"), m_server->baseUrl()};
+
+    const Run result = run(serverOptions + QStringList{QStringLiteral("--settings"), m_settings, QStringLiteral("--out"), m_out});
+
+    QCOMPARE(result.exitCode, 0);
+    const QString against = bundledServer ? QStringLiteral("the bundled sample server") : m_server->baseUrl();
+    QCOMPARE(result.err.split(u'\n').constFirst(),
+             QStringLiteral("vellora-import: no display; running unattended against ") + against + u'.');
+    const QJsonObject m = manifest(m_out);
+    QCOMPARE(m.value(QStringLiteral("finished")).toBool(), true);
+    QCOMPARE(m.value(QStringLiteral("items")).toArray().size(), favoritesInHostOrder(ServerThread::sampleDataRoot()).size());
+    const QString server = m.value(QStringLiteral("server")).toString();
+    if (bundledServer)
+        QVERIFY2(server.startsWith(QStringLiteral("http://127.0.0.1:")) && server != m_server->baseUrl(), qPrintable(server));
+    else
+        QCOMPARE(server, m_server->baseUrl());
+    QCOMPARE(m_server->server().requestLog().isEmpty(), bundledServer);
+}
+
+// The pages as the README shows them: the form's size in twips, 15 to a pixel.
+void TestVelloraImport::renderPagesWritesEveryPage()
+{
+    const QString pages = m_work->filePath(QStringLiteral("pages"));
+    m_removedEnvironment = {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")};
+
+    const Run result = run({QStringLiteral("--render-pages"), pages, QStringLiteral("--server"), m_server->baseUrl()});
+
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QStringLiteral("Rendered 4 pages into ") + pages + QStringLiteral(".\n"));
+    const QList<std::pair<QString, QSize>> expected{
+        {QStringLiteral("about-box.png"), QSize(382, 208)},
+        {QStringLiteral("progress-dialog.png"), QSize(368, 120)},
+        {QStringLiteral("summary-page.png"), QSize(366, 238)},
+        {QStringLiteral("welcome-page.png"), QSize(439, 307)},
+    };
+    QStringList names;
+    for (const auto &[name, size] : expected)
+        names << name;
+    QCOMPARE(QDir(pages).entryList(QDir::Files, QDir::Name), names);
+    for (const auto &[name, size] : expected) {
+        const QImage image(QDir(pages).filePath(name));
+        QVERIFY2(!image.isNull(), qPrintable(name));
+        QCOMPARE(image.size(), size);
+    }
+    // The wizard ran against the given server up to its summary page, and
+    // the user's list of URLs was left alone.
+    QVERIFY(m_server->server().requestLog().contains(QStringLiteral("/cgi-bin/getfavorites.exe")));
+    QDirIterator settingsFiles(m_work->filePath(QStringLiteral("home/.config")), QDir::Files | QDir::Hidden,
+                               QDirIterator::Subdirectories);
+    QVERIFY2(!settingsFiles.hasNext(), qPrintable(settingsFiles.hasNext() ? settingsFiles.next() : QString()));
+    QVERIFY(!QFileInfo::exists(m_out));
+}
+
 void TestVelloraImport::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("outExists");
-    QTest::newRow("without --unattended") << QStringList{} << false;
+    QTest::newRow("--render-pages with --unattended")
+        << QStringList{QStringLiteral("--unattended"), QStringLiteral("--render-pages"), QStringLiteral("pages")} << false;
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--unattended"), QStringLiteral("--colour")} << false;
     QTest::newRow("host version not a number")
         << QStringList{QStringLiteral("--unattended"), QStringLiteral("--host-version"), QStringLiteral("eleven")} << false;
@@ -441,7 +517,7 @@ void TestVelloraImport::helpDocumentsEveryOption()
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
     for (const char *option : {"--unattended", "--server", "--host-version", "--out", "--no-title", "--no-metadata",
-                               "--settings", "--help"})
+                               "--settings", "--render-pages", "--help"})
         QVERIFY2(result.out.contains(QString::fromLatin1(option)), option);
 }
 
