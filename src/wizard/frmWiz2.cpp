@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -46,6 +47,27 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     auto *button = named(new QPushButton(caption, parent), name);
     button->setAutoDefault(false);
     return button;
+}
+
+// The room a button leaves for its caption.
+int captionRoom(const QPushButton *button)
+{
+    return button->width() - 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) - 4;
+}
+
+int captionWidth(const QPushButton *button, const QFont &font)
+{
+    return QFontMetrics(font).horizontalAdvance(QString(button->text()).remove(u'&'));
+}
+
+// The buttons have a fixed width; a caption wider than the toolkit's font
+// allows there is set a little smaller instead of being cut off.
+void fitCaption(QPushButton *button)
+{
+    QFont font = button->font();
+    while (font.pointSizeF() > 6 && captionWidth(button, font) > captionRoom(button))
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    button->setFont(font);
 }
 
 QPixmap loadThumbnail(const QString &path)
@@ -160,18 +182,34 @@ frmWiz2::frmWiz2(QWidget *parent)
     lblInstructions->setText(QStringLiteral("Choose metadatafields for:") + QChar(13)
                              + QStringLiteral("to include in your presentation."));
 
-    for (const auto &[control, rect] : {std::pair<QWidget *, TwipsRect>{lblInstructions, m_rects.lblInstructions},
-                                        {cbCollection, m_rects.cbCollection},
-                                        {lblInstructions2, m_rects.lblInstructions2}})
-        control->setGeometry(rect.toPixels());
+    placeInstructionRow();
+    lblInstructions2->setGeometry(m_rects.lblInstructions2.toPixels());
     resize(Twips::toPixels(ChooserLayout::DesignClientWidth), Twips::toPixels(ChooserLayout::DesignClientHeight));
     applyLayout();
+    for (QPushButton *button : {cmdSelectAll, cmdClearAll, cmdExpand, cmdPrev, cmdNext, cmdFinish, cmdCancel})
+        fitCaption(button);
+}
+
+void frmWiz2::placeInstructionRow()
+{
+    // The first instruction is wider in the toolkit's font than its designed
+    // place: the label takes what its longest text needs and the collection
+    // combo starts after it, keeping its right edge.
+    int needed = 0;
+    for (const QString &text : {QStringLiteral("Choose collection: "), QStringLiteral("Choose metadata fields for:")})
+        needed = std::max(needed, lblInstructions->fontMetrics().horizontalAdvance(text) + 4);
+    QRect label = m_rects.lblInstructions.toPixels();
+    label.setWidth(std::max(label.width(), needed));
+    lblInstructions->setGeometry(label);
+    QRect combo = m_rects.cbCollection.toPixels();
+    combo.setLeft(std::max(combo.left(), label.right() + 1 + Twips::toPixels(45)));
+    cbCollection->setGeometry(combo);
 }
 
 void frmWiz2::applyLayout()
 {
-    // The tab control places its header row and pages only when it gets a
-    // resize event, which an unshown form postpones: ask for it at once.
+    // The tab control places its header row only when it gets a resize
+    // event, which an unshown form postpones: ask for it at once.
     const auto placeTabControl = [this] {
         tabChoose->setGeometry(m_rects.tabChoose.toPixels());
         QResizeEvent resized(tabChoose->size(), tabChoose->size());
@@ -202,7 +240,17 @@ void frmWiz2::applyLayout()
     const QRect clearAll = cmdClearAll->geometry().translated(-tabChoose->pos() - pageOffset);
     const int viewWidth = Twips::toPixels(m_rects.cbView.width);
     const int viewLeft = std::max(list.right() + 1 - viewWidth, clearAll.right() + 1 + Twips::toPixels(40));
-    cbView->setGeometry(viewLeft, clearAll.top(), std::max(0, list.right() + 1 - viewLeft), clearAll.height());
+    // Its top is kept inside the page, which ends above the tab control's frame.
+    const int pageHeight = page->parentWidget()->height();
+    const int viewTop = std::min(clearAll.top(), pageHeight - clearAll.height() - 2);
+    cbView->setGeometry(viewLeft, viewTop, std::max(0, list.right() + 1 - viewLeft), clearAll.height());
+}
+
+void frmWiz2::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Only now has the tab control placed its pages.
+    applyLayout();
 }
 
 void frmWiz2::resizeEvent(QResizeEvent *event)

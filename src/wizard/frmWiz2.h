@@ -63,6 +63,7 @@ public:
     QPushButton *cmdCancel;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
@@ -70,6 +71,7 @@ protected:
 private:
     explicit frmWiz2(QWidget *parent = nullptr);
 
+    void placeInstructionRow();
     void applyLayout();
     void saveItemChecks();
     void saveFieldChoices();

@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
@@ -117,6 +118,7 @@ private slots:
     void captions();
     void controlGeometry_data();
     void controlGeometry();
+    void instructionRow();
     void selectButtonsInFrontOfTabs();
 
     void firstCollectionShown();
@@ -246,6 +248,9 @@ void TestFrmWiz2::captions()
     QVERIFY(button);
     QCOMPARE(button->text(), caption);
     QCOMPARE(button->size(), QSize(Twips::toPixels(ChooserLayout::ButtonWidth), Twips::toPixels(ChooserLayout::ButtonHeight)));
+    // Not cut off in the toolkit's font.
+    const int room = button->width() - 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) - 4;
+    QVERIFY(QFontMetrics(button->font()).horizontalAdvance(QString(caption).remove(u'&')) <= room);
     const QTabWidget *tabs = frmWiz2::instance().tabChoose;
     QCOMPARE(tabs->tabText(0), QStringLiteral("&Items"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("&Metadata"));
@@ -255,8 +260,6 @@ void TestFrmWiz2::controlGeometry_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("onTabPage");
-    QTest::newRow("lblInstructions") << QStringLiteral("lblInstructions") << false;
-    QTest::newRow("cbCollection") << QStringLiteral("cbCollection") << false;
     QTest::newRow("lblInstructions2") << QStringLiteral("lblInstructions2") << false;
     QTest::newRow("tabChoose") << QStringLiteral("tabChoose") << false;
     QTest::newRow("lvIcons") << QStringLiteral("lvIcons") << true;
@@ -270,19 +273,13 @@ void TestFrmWiz2::controlGeometry_data()
     QTest::newRow("cmdCancel") << QStringLiteral("cmdCancel") << false;
 }
 
-// The loaded form has the layout rules applied once to the designed places,
-// and keeps them for a larger size; lists measured from the tab control.
+// The shown form has the layout rules applied to the designed places, again
+// after a change of size; the lists are measured from the tab control.
 void TestFrmWiz2::controlGeometry()
 {
     QFETCH(QString, name);
     QFETCH(bool, onTabPage);
-    frmWiz2 &form = frmWiz2::instance();
-    const int header = form.tabChoose->tabBar()->height() * Twips::PerPixel;
-    ChooserLayout::Rects expected = ChooserLayout::layout(form.width() * Twips::PerPixel, form.height() * Twips::PerPixel,
-                                                          ChooserLayout::designRects(), header);
     const std::map<QString, TwipsRect ChooserLayout::Rects::*> members{
-        {QStringLiteral("lblInstructions"), &ChooserLayout::Rects::lblInstructions},
-        {QStringLiteral("cbCollection"), &ChooserLayout::Rects::cbCollection},
         {QStringLiteral("lblInstructions2"), &ChooserLayout::Rects::lblInstructions2},
         {QStringLiteral("tabChoose"), &ChooserLayout::Rects::tabChoose},
         {QStringLiteral("lvIcons"), &ChooserLayout::Rects::lvIcons},
@@ -294,41 +291,68 @@ void TestFrmWiz2::controlGeometry()
         {QStringLiteral("cmdNext"), &ChooserLayout::Rects::cmdNext},
         {QStringLiteral("cmdFinish"), &ChooserLayout::Rects::cmdFinish},
         {QStringLiteral("cmdCancel"), &ChooserLayout::Rects::cmdCancel}};
-    const auto *control = form.findChild<QWidget *>(name);
-    QVERIFY(control);
-    const auto placeOf = [&](const QWidget *widget) {
-        return onTabPage ? QRect(widget->mapTo(form.tabChoose, QPoint(0, 0)), widget->size()) : widget->geometry();
-    };
-    QCOMPARE(placeOf(control), (expected.*members.at(name)).toPixels());
+    QVERIFY(runChooser(m_collections, 1, [&](frmWiz2 &form) {
+        const auto *control = form.findChild<QWidget *>(name);
+        QVERIFY(control);
+        const auto placeOf = [&] {
+            return onTabPage ? QRect(control->mapTo(form.tabChoose, QPoint(0, 0)), control->size()) : control->geometry();
+        };
+        const int header = form.tabChoose->tabBar()->height() * Twips::PerPixel;
+        // Applied at least twice by now; from the second time on the list's
+        // left stays where the rules moved it, so more runs change nothing.
+        const auto settled = [&](const ChooserLayout::Rects &from) {
+            const int w = form.width() * Twips::PerPixel;
+            const int h = form.height() * Twips::PerPixel;
+            return ChooserLayout::layout(w, h, ChooserLayout::layout(w, h, from, header), header);
+        };
+        QCOMPARE(form.size(), QSize(Twips::toPixels(ChooserLayout::DesignClientWidth),
+                                    Twips::toPixels(ChooserLayout::DesignClientHeight)));
+        ChooserLayout::Rects expected = settled(ChooserLayout::designRects());
+        QCOMPARE(placeOf(), (expected.*members.at(name)).toPixels());
 
-
-    // Shown and made larger: the rules run again from the last result, and
-    // once the list's left has moved they give the same places each time.
-    QVERIFY(runChooser(m_collections, 1, [&](frmWiz2 &shown) {
-        shown.resize(shown.width() + 100, shown.height() + 60);
-        const int w = shown.width() * Twips::PerPixel;
-        const int h = shown.height() * Twips::PerPixel;
-        const int shownHeader = shown.tabChoose->tabBar()->height() * Twips::PerPixel;
-        expected = ChooserLayout::layout(w, h, ChooserLayout::layout(w, h, expected, shownHeader), shownHeader);
-        QCOMPARE(placeOf(control), (expected.*members.at(name)).toPixels());
+        form.resize(form.width() + 100, form.height() + 60);
+        expected = settled(expected);
+        QCOMPARE(placeOf(), (expected.*members.at(name)).toPixels());
     }));
+}
+
+// The first row keeps its designed place, the label made wide enough for
+// the instruction of either tab and the combo's right edge unmoved.
+void TestFrmWiz2::instructionRow()
+{
+    frmWiz2 &form = frmWiz2::instance();
+    const ChooserLayout::Rects design = ChooserLayout::designRects();
+    const QRect label = form.lblInstructions->geometry();
+    const QRect combo = form.cbCollection->geometry();
+    QCOMPARE(label.topLeft(), design.lblInstructions.toPixels().topLeft());
+    QCOMPARE(label.height(), design.lblInstructions.toPixels().height());
+    for (const QString &text : {QStringLiteral("Choose collection: "), QStringLiteral("Choose metadata fields for:")})
+        QVERIFY(form.lblInstructions->fontMetrics().horizontalAdvance(text) < label.width());
+    QVERIFY(combo.left() > label.right());
+    QCOMPARE(combo.right(), design.cbCollection.toPixels().right());
+    QCOMPARE(combo.top(), design.cbCollection.toPixels().top());
 }
 
 void TestFrmWiz2::selectButtonsInFrontOfTabs()
 {
-    frmWiz2 &form = frmWiz2::instance();
-    const QObjectList children = form.children();
-    const qsizetype tabs = children.indexOf(form.tabChoose);
-    QVERIFY(children.indexOf(form.cmdSelectAll) > tabs);
-    QVERIFY(children.indexOf(form.cmdClearAll) > tabs);
-    // The view chooser lies on the buttons' row, right of them, inside the list's width.
-    const QRect view(form.cbView->mapTo(&form, QPoint(0, 0)), form.cbView->size());
-    const QRect list(form.lvIcons->mapTo(&form, QPoint(0, 0)), form.lvIcons->size());
-    QVERIFY(!view.intersects(form.cmdClearAll->geometry()));
-    QVERIFY(!view.intersects(form.cmdSelectAll->geometry()));
-    QCOMPARE(view.right(), list.right());
-    QCOMPARE(view.top(), form.cmdClearAll->geometry().top());
-    QVERIFY(view.bottom() <= QRect(form.tabChoose->pos(), form.tabChoose->size()).bottom());
+    QVERIFY(runChooser(m_collections, 1, [&](frmWiz2 &form) {
+        const QObjectList children = form.children();
+        const qsizetype tabs = children.indexOf(form.tabChoose);
+        QVERIFY(children.indexOf(form.cmdSelectAll) > tabs);
+        QVERIFY(children.indexOf(form.cmdClearAll) > tabs);
+        QVERIFY(form.cmdSelectAll->isVisible());
+        // The view chooser lies below the list, right of the two buttons,
+        // inside the list's width and the page.
+        const QRect view(form.cbView->mapTo(&form, QPoint(0, 0)), form.cbView->size());
+        const QRect list(form.lvIcons->mapTo(&form, QPoint(0, 0)), form.lvIcons->size());
+        QVERIFY(!view.intersects(form.cmdClearAll->geometry()));
+        QVERIFY(!view.intersects(form.cmdSelectAll->geometry()));
+        QCOMPARE(view.right(), list.right());
+        QVERIFY(view.top() > list.bottom());
+        const QWidget *page = form.tabChoose->widget(0);
+        QVERIFY(view.bottom() <= QRect(page->mapTo(&form, QPoint(0, 0)), page->size()).bottom());
+        QVERIFY(form.cmdSelectAll->geometry().top() > list.bottom());
+    }));
 }
 
 void TestFrmWiz2::firstCollectionShown()
