@@ -2,6 +2,7 @@
 // loaded from the sample server.
 
 #include "CollectionsFolder.h"
+#include "PngPicture.h"
 #include "RecordingPrompt.h"
 #include "ServerThread.h"
 
@@ -15,10 +16,8 @@
 #include "wizard/frmWiz2.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -32,17 +31,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray pngBytes(QColor colour)
-{
-    QImage image(48, 36, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Runs `whileShown` once the chooser is up as the modal window, then (unless
 // it already left) presses Cancel so the test never hangs. Returns whether
@@ -136,6 +124,11 @@ private slots:
     void selectAndClearAll_data();
     void selectAndClearAll();
 
+    void expandFollowsCurrentEntry_data();
+    void expandFollowsCurrentEntry();
+    void expandOpensPageChooser_data();
+    void expandOpensPageChooser();
+
     void thumbnailsReadOncePerLoad();
     void unreadableThumbnail();
     void setupFailures_data();
@@ -147,6 +140,9 @@ private:
 
     std::unique_ptr<CollectionsFolder> m_folder;
     std::unique_ptr<ServerThread> m_server;
+    std::unique_ptr<ServerThread> m_sampleServer;
+    // Rare books: the compound object "herbal" (entry 0) and an image (entry 1).
+    CollectionArray m_rarebooks;
     RecordingPrompt m_prompt;
     std::unique_ptr<ScopedPrompt> m_scoped;
     // Alpha with 3 items, Beta with 2, Gamma with 1.
@@ -160,7 +156,7 @@ void TestFrmWiz2::initTestCase()
     for (const QString &alias : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
         for (int record = 1; record <= 3; ++record)
             m_folder->write(alias + QStringLiteral("/thumb/") + QString::number(record) + QStringLiteral(".png"),
-                            pngBytes(QColor::fromHsv(record * 90, 200, 200)));
+                            pngPicture(QColor::fromHsv(record * 90, 200, 200)));
     }
     m_server = std::make_unique<ServerThread>(m_folder->root());
     m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
@@ -183,6 +179,21 @@ void TestFrmWiz2::initTestCase()
         m_collections.push_back(collection);
     }
     QCOMPARE(m_fieldDisplay, (QList<QList<bool>>{{true, false, true}, {true, false, true}, {true, false}}));
+
+    m_sampleServer = std::make_unique<ServerThread>();
+    const QString sample = m_sampleServer->baseUrl();
+    auto rarebooks = std::make_shared<ContentCollection>();
+    rarebooks->szURL = sample;
+    rarebooks->szRootdir = QStringLiteral("/rarebooks");
+    QVERIFY(rarebooks->Initialize(Inet::instance()));
+    QVERIFY(rarebooks->retrieveMetadataFields());
+    QVERIFY(rarebooks->addItem(sample + QStringLiteral("/rarebooks/cpd/herbal.xml"),
+                               sample + QStringLiteral("/rarebooks/thumbs/herbal.png"), QStringLiteral("301")));
+    QVERIFY(rarebooks->addItem(sample + QStringLiteral("/rarebooks/image/book-of-hours-leaf.jpg"),
+                               sample + QStringLiteral("/rarebooks/thumbs/book-of-hours-leaf.png"), QStringLiteral("303")));
+    QCOMPARE(rarebooks->retrieveItem(1)->returnMediaType(), QStringLiteral("XML"));
+    QVERIFY(rarebooks->retrieveItem(1)->lPages >= 2);
+    m_rarebooks.push_back(rarebooks);
     QCOMPARE(m_prompt.messages().size(), 0);
 }
 
@@ -633,6 +644,110 @@ void TestFrmWiz2::selectAndClearAll()
     for (qint32 k = 0; k < 3; ++k)
         shown << m_collections[0]->meta->returnDisplay(k);
     QCOMPARE(shown, ticks);
+}
+
+void TestFrmWiz2::expandFollowsCurrentEntry_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("current");
+    QTest::newRow("compound object's box unticked") << QStringList{QStringLiteral("check 0")} << true << 0;
+    QTest::newRow("image's box unticked") << QStringList{QStringLiteral("check 1")} << false << 1;
+    QTest::newRow("image's box after the compound object's")
+        << QStringList{QStringLiteral("check 0"), QStringLiteral("check 1")} << false << 1;
+    QTest::newRow("compound object clicked") << QStringList{QStringLiteral("click 0")} << true << 0;
+    QTest::newRow("image clicked after the compound object")
+        << QStringList{QStringLiteral("click 0"), QStringLiteral("click 1")} << false << 1;
+    QTest::newRow("Select All after the compound object")
+        << QStringList{QStringLiteral("check 0"), QStringLiteral("select all")} << false << 0;
+    QTest::newRow("Images Only after the compound object")
+        << QStringList{QStringLiteral("click 0"), QStringLiteral("images only")} << true << 0;
+    QTest::newRow("Metadata tab after the compound object")
+        << QStringList{QStringLiteral("click 0"), QStringLiteral("metadata tab")} << false << 0;
+}
+
+void TestFrmWiz2::expandFollowsCurrentEntry()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(bool, enabled);
+    QFETCH(int, current);
+    QVERIFY(runChooser(m_rarebooks, 1, [&](frmWiz2 &form) {
+        QVERIFY(!form.cmdExpand->isEnabled());
+        for (const QString &action : actions) {
+            const int entry = action.back().digitValue();
+            if (action.startsWith(u"check")) {
+                userCheck(form, entry, false);
+            } else if (action.startsWith(u"click")) {
+                QTreeView *view = form.lvIcons->reportView();
+                const QRect cell = view->visualRect(view->model()->index(entry, 1));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            } else if (action == u"select all") {
+                QTest::mouseClick(form.cmdSelectAll, Qt::LeftButton);
+            } else if (action == u"images only") {
+                form.cbView->setCurrentIndex(1);
+            } else {
+                form.tabChoose->setCurrentIndex(1);
+            }
+        }
+        QCOMPARE(form.cmdExpand->isEnabled(), enabled);
+        QCOMPARE(form.lvIcons->currentEntry(), current);
+    }));
+    m_rarebooks[0]->retrieveItem(1)->bDisplay = true;
+    m_rarebooks[0]->retrieveItem(2)->bDisplay = true;
+}
+
+void TestFrmWiz2::expandOpensPageChooser_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Expand") << QStringLiteral("button") << 0 << true;
+    QTest::newRow("double click on the compound object") << QStringLiteral("double click") << 0 << true;
+    QTest::newRow("double click on an image") << QStringLiteral("double click") << 1 << false;
+}
+
+// The page chooser writes the pages; the compound object's own check stays.
+void TestFrmWiz2::expandOpensPageChooser()
+{
+    QFETCH(QString, how);
+    QFETCH(int, entry);
+    QFETCH(bool, opens);
+    const std::shared_ptr<Item> herbal = m_rarebooks[0]->retrieveItem(1);
+    herbal->returnLeaf(1)->bDisplay = true;
+    std::shared_ptr<Item> opened;
+    QVERIFY(runChooser(m_rarebooks, 1, [&](frmWiz2 &form) {
+        QTimer pageChooser;
+        pageChooser.setSingleShot(true);
+        QObject::connect(&pageChooser, &QTimer::timeout, [&] {
+            auto *pages = qobject_cast<frmCmpdDoc *>(QApplication::activeModalWidget());
+            if (!pages)
+                return;
+            opened = pages->itemCmpd;
+            pages->lbCmpd->item(1)->setCheckState(Qt::Unchecked);
+            QTest::mouseClick(pages->cmdOK, Qt::LeftButton);
+        });
+        pageChooser.start(0);
+        QTreeView *view = form.lvIcons->reportView();
+        const QRect cell = view->visualRect(view->model()->index(entry, 1));
+        if (how == u"button") {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseClick(form.cmdExpand, Qt::LeftButton);
+        } else {
+            // A widget gets only the double-click event from QTest: the
+            // first click of the pair comes first.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        QCoreApplication::processEvents(); // a page chooser that did not open lets the timer go by
+        QVERIFY(form.isVisible());
+        QCOMPARE(entryChecks(form.lvIcons), (QList<bool>{true, true}));
+    }));
+    QCOMPARE(opened == herbal, opens);
+    QCOMPARE(bool(opened), opens);
+    QCOMPARE(herbal->returnLeaf(1)->bDisplay, !opens);
+    QVERIFY(herbal->bDisplay);
+    QVERIFY(!frmCmpdDoc::isLoaded());
+    herbal->returnLeaf(1)->bDisplay = true;
 }
 
 // The thumbnails of a collection are read once per loaded form: gone from
