@@ -12,6 +12,7 @@
 #include "platform/Inet.h"
 #include "wizard/ChooserLayout.h"
 #include "wizard/ItemListView.h"
+#include "wizard/QtChooserScreen.h"
 #include "wizard/frmCmpdDoc.h"
 #include "wizard/frmWiz2.h"
 
@@ -108,6 +109,9 @@ private slots:
     void controlGeometry();
     void instructionRow();
     void selectButtonsInFrontOfTabs();
+    void tabOrder();
+    void accessKeys_data();
+    void accessKeys();
 
     void firstCollectionShown();
     void prevNextEnabling_data();
@@ -133,6 +137,8 @@ private slots:
     void unreadableThumbnail();
     void setupFailures_data();
     void setupFailures();
+    void screenAdapter_data();
+    void screenAdapter();
 
 private:
     QString url() const { return m_server->baseUrl(); }
@@ -366,6 +372,61 @@ void TestFrmWiz2::selectButtonsInFrontOfTabs()
     }));
 }
 
+void TestFrmWiz2::tabOrder()
+{
+    frmWiz2 &form = frmWiz2::instance();
+    const QList<QWidget *> expected{form.cbCollection, form.tabChoose, form.lvIcons, form.cbView, form.lbFields,
+                                    form.cmdSelectAll, form.cmdClearAll, form.cmdExpand, form.cmdPrev, form.cmdNext,
+                                    form.cmdFinish, form.cmdCancel};
+    QList<QWidget *> chain;
+    for (QWidget *w = form.cbCollection->nextInFocusChain(); chain.size() < 40 && w != form.cbCollection; w = w->nextInFocusChain()) {
+        if (expected.contains(w))
+            chain << w;
+    }
+    QCOMPARE(chain, expected.mid(1));
+}
+
+void TestFrmWiz2::accessKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // a button, or the tab made current
+    QTest::newRow("Alt+S") << int(Qt::Key_S) << QStringLiteral("cmdSelectAll");
+    QTest::newRow("Alt+L") << int(Qt::Key_L) << QStringLiteral("cmdClearAll");
+    QTest::newRow("Alt+N") << int(Qt::Key_N) << QStringLiteral("cmdNext");
+    QTest::newRow("Alt+O") << int(Qt::Key_O) << QStringLiteral("cmdFinish");
+    QTest::newRow("Alt+C") << int(Qt::Key_C) << QStringLiteral("cmdCancel");
+    QTest::newRow("Alt+M") << int(Qt::Key_M) << QStringLiteral("tab 1");
+}
+
+// Access keys press their button (the click follows on a timer of the
+// toolkit's, so the press is what is checked); disabled buttons take none.
+void TestFrmWiz2::accessKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+    QStringList pressedButtons;
+    int tab = -1;
+    QVERIFY(runChooser(m_collections, 3, [&](frmWiz2 &form) {
+        QStringList log;
+        const QList<QPushButton *> buttons{form.cmdSelectAll, form.cmdClearAll, form.cmdExpand, form.cmdPrev,
+                                           form.cmdNext, form.cmdFinish, form.cmdCancel};
+        for (QPushButton *button : buttons)
+            connect(button, &QPushButton::pressed, this, [&log, button] { log << button->objectName(); });
+        QTest::keyClick(form.windowHandle(), Qt::Key(key), Qt::AltModifier);
+        pressedButtons = log;
+        tab = form.tabChoose->currentIndex();
+        for (QPushButton *button : buttons)
+            disconnect(button, &QPushButton::pressed, this, nullptr);
+    }));
+    if (pressed.startsWith(u"tab")) {
+        QCOMPARE(pressedButtons, QStringList());
+        QCOMPARE(tab, 1);
+    } else {
+        QCOMPARE(pressedButtons, QStringList{pressed});
+        QCOMPARE(tab, 0);
+    }
+}
+
 void TestFrmWiz2::firstCollectionShown()
 {
     const bool shown = runChooser(m_collections, 3, [&](frmWiz2 &form) {
@@ -470,6 +531,7 @@ void TestFrmWiz2::choicesOnLeaving_data()
     QTest::newRow("return to items, then cancel") << QStringLiteral("items tab") << true << false << true;
     QTest::newRow("OK") << QStringLiteral("ok") << true << true << false;
     QTest::newRow("Cancel") << QStringLiteral("cancel") << false << false << true;
+    QTest::newRow("Enter") << QStringLiteral("enter") << true << true << false;
     QTest::newRow("Esc") << QStringLiteral("esc") << false << false << true;
     QTest::newRow("close box") << QStringLiteral("close") << false << false << false;
 }
@@ -500,6 +562,8 @@ void TestFrmWiz2::choicesOnLeaving()
             QTest::mouseClick(form.cmdFinish, Qt::LeftButton);
         } else if (leaving == u"cancel") {
             QTest::mouseClick(form.cmdCancel, Qt::LeftButton);
+        } else if (leaving == u"enter") {
+            QTest::keyClick(&form, Qt::Key_Return);
         } else if (leaving == u"esc") {
             QTest::keyClick(&form, Qt::Key_Escape);
         } else {
@@ -846,6 +910,38 @@ void TestFrmWiz2::setupFailures()
     QVERIFY(!frmWiz2::instance().bCancel);
     QVERIFY(!frmWiz2::instance().bFinish);
     m_prompt.clear();
+}
+
+void TestFrmWiz2::screenAdapter_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+// The screen shows a fresh chooser, keeps its flags and unloads it once closed.
+void TestFrmWiz2::screenAdapter()
+{
+    QFETCH(bool, confirm);
+    QtChooserScreen screen;
+    QTimer armed;
+    armed.setSingleShot(true);
+    bool shown = false;
+    QObject::connect(&armed, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<frmWiz2 *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        shown = true;
+        userCheck(*form, 0, false);
+        QTest::mouseClick(confirm ? form->cmdFinish : form->cmdCancel, Qt::LeftButton);
+    });
+    armed.start(0);
+    screen.SetupEx(m_collections, 3);
+    QVERIFY(shown);
+    QCOMPARE(screen.bCancel(), !confirm);
+    QCOMPARE(screen.bFinish(), confirm);
+    QVERIFY(!frmWiz2::isLoaded());
+    QCOMPARE(m_collections[0]->retrieveItem(1)->bDisplay, !confirm);
 }
 
 QTEST_MAIN(TestFrmWiz2)
