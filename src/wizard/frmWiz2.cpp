@@ -352,7 +352,6 @@ void frmWiz2::loadCollection(const std::shared_ptr<ContentCollection> &tempCol, 
             lvIcons->addEntry(QIcon(thumbnails[std::size_t(i - 1)]), cells, item->bDisplay);
         }
     } catch (const NumberedError &error) {
-        cbCollection->setCurrentIndex(lColNum);
         showError(error.description() + QStringLiteral(" Error loading Collection."));
         return;
     }
