@@ -2,6 +2,7 @@
 
 #include "platform/ErrorRaising.h"
 #include "wizard/MessageBoxPrompt.h"
+#include "wizard/QtChooserScreen.h"
 #include "wizard/QtSummaryScreen.h"
 #include "wizard/QtWelcomeScreen.h"
 #include "wizard/dialogWorking.h"
@@ -85,19 +86,20 @@ void QtScreens::unloadForms()
 
 namespace {
 
-// The Qt screens with the wizard's own pages. The item chooser is not among
-// them yet: the summary page's Advanced then only shows the counts anew.
+// The Qt screens with the wizard's own pages; the summary page's Advanced
+// opens the item chooser.
 class FormScreens : public QtScreens
 {
 public:
     FormScreens()
-        : QtScreens(&m_welcome, &m_summary, nullptr)
+        : QtScreens(&m_welcome, &m_summary, &m_chooser)
     {
     }
 
 private:
+    QtChooserScreen m_chooser; // before the summary page, which refers to it
     QtWelcomeScreen m_welcome;
-    QtSummaryScreen m_summary;
+    QtSummaryScreen m_summary{&m_chooser};
 };
 
 } // namespace

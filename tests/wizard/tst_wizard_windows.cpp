@@ -1,8 +1,9 @@
 // The whole wizard in its real windows (offscreen): the welcome page, the
-// progress dialog and the summary page, driven by clicks as a user drives
-// them, against the sample server.
+// progress dialog, the summary page and the item chooser behind its Advanced
+// button, driven by clicks as a user drives them, against the sample server.
 
 #include "CollectionsFolder.h"
+#include "PngPicture.h"
 #include "RecordingPrompt.h"
 #include "ServerThread.h"
 
@@ -11,7 +12,9 @@
 #include "platform/SettingsStore.h"
 #include "wizard/QtScreens.h"
 #include "wizard/dialogWorking.h"
+#include "wizard/ItemListView.h"
 #include "wizard/frmWiz1.h"
+#include "wizard/frmWiz2.h"
 #include "wizard/frmWizFinal.h"
 
 #include <QApplication>
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -34,6 +38,7 @@ class PageDriver
 public:
     std::function<void(frmWiz1 &)> onWelcome;
     std::function<void(frmWizFinal &)> onSummary;
+    std::function<void(frmWiz2 &)> onChooser;
     QStringList pagesSeen;
 
     PageDriver()
@@ -57,6 +62,10 @@ private:
             m_lastAnswered = modal;
             pagesSeen << QStringLiteral("frmWizFinal");
             onSummary(*summary);
+        } else if (auto *chooser = qobject_cast<frmWiz2 *>(modal)) {
+            pagesSeen << QStringLiteral("frmWiz2");
+            onChooser(*chooser);
+            m_lastAnswered = nullptr; // the summary page under it is answered again
         } else if (qobject_cast<dialogWorking *>(modal)) {
             m_lastAnswered = nullptr; // the next page is new even if it is the same form
         }
@@ -77,6 +86,7 @@ private slots:
     void init();
     void cleanup();
     void clickedThroughFromWelcomeToFinish();
+    void itemUntickedInTheChooser();
     void cancelOnEachPage_data();
     void cancelOnEachPage();
 
@@ -149,6 +159,52 @@ void TestWizardWindows::clickedThroughFromWelcomeToFinish()
                                       QStringLiteral("URL"))
                  .text,
              address);
+}
+
+// Advanced on the summary page opens the chooser; an item unticked there and
+// confirmed with OK is no longer imported.
+void TestWizardWindows::itemUntickedInTheChooser()
+{
+    for (const QString &thumbnail : {QStringLiteral("a/thumb/1.png"), QStringLiteral("a/thumb/3.png"), QStringLiteral("c/thumb/2.png")})
+        m_folder->write(thumbnail, pngPicture(Qt::darkCyan));
+    const QString address = m_server->baseUrl();
+    PageDriver driver;
+    QStringList summaries;
+    driver.onWelcome = [&](frmWiz1 &page) {
+        page.cbURL->setEditText(address);
+        QTest::mouseClick(page.cmdNext, Qt::LeftButton);
+    };
+    driver.onSummary = [&](frmWizFinal &page) {
+        summaries << page.returnSummary();
+        // Advanced blocks while the chooser is up: clicked from a timer of
+        // its own, so that the driver answers the chooser meanwhile.
+        if (summaries.size() == 1)
+            QTimer::singleShot(0, page.cmdAdvanced, [&page] { QTest::mouseClick(page.cmdAdvanced, Qt::LeftButton); });
+        else
+            QTest::mouseClick(page.cmdFinish, Qt::LeftButton);
+    };
+    driver.onChooser = [&](frmWiz2 &chooser) {
+        QCOMPARE(chooser.cbCollection->currentText(), QStringLiteral("Alpha"));
+        QAbstractItemModel *entries = chooser.lvIcons->reportView()->model();
+        QCOMPARE(entries->rowCount(), 2);
+        entries->setData(entries->index(0, 0), Qt::Unchecked, Qt::CheckStateRole); // T a1
+        QTest::mouseClick(chooser.cmdFinish, Qt::LeftButton);
+    };
+
+    Vellora vellora;
+    QVERIFY(vellora.startWizard(11));
+
+    QCOMPARE(driver.pagesSeen,
+             (QStringList{QStringLiteral("frmWiz1"), QStringLiteral("frmWizFinal"), QStringLiteral("frmWiz2"),
+                          QStringLiteral("frmWizFinal")}));
+    QCOMPARE(m_prompt.messages().size(), 0);
+    QVERIFY(summaries[0].contains(QStringLiteral("Summary:\t3\tTotal Items")));
+    QVERIFY(summaries[1].contains(QStringLiteral("Summary:\t2\tTotal Items")));
+    QCOMPARE(vellora.returnNumItems(), 2);
+    QCOMPARE(vellora.getTitle(1), QStringLiteral("T a3"));
+    QCOMPARE(vellora.getTitle(2), QStringLiteral("T c2"));
+    QVERIFY(!frmWiz2::isLoaded());
+    QVERIFY(!frmWizFinal::isLoaded());
 }
 
 void TestWizardWindows::cancelOnEachPage_data()
