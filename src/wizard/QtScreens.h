@@ -30,7 +30,7 @@ private:
     std::unique_ptr<Progress> m_progress;
 };
 
-// The Qt forms (welcome page, progress dialog, summary page) as the pages of
-// a Vellora object that is given no others; the wizard's message boxes
-// become the default prompt.
+// The Qt forms (welcome page, progress dialog, summary page with the item
+// chooser behind its Advanced button) as the pages of a Vellora object that
+// is given no others; the wizard's message boxes become the default prompt.
 std::shared_ptr<Screens> makeQtScreens();
