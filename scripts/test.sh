@@ -12,5 +12,6 @@ if [ "${VELLORA_SANITIZE:-OFF}" = ON ]; then
   # Any finding fails the test that made it.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 fi
 ctest --test-dir "${VELLORA_BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)"

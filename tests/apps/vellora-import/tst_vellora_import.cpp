@@ -452,7 +452,7 @@ void TestVelloraImport::renderPagesWritesEveryPage()
 
     const Run result = run({QStringLiteral("--render-pages"), pages, QStringLiteral("--server"), m_server->baseUrl()});
 
-    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err)); // what the program said, should it fail
     QCOMPARE(result.out, QStringLiteral("Rendered 4 pages into ") + pages + QStringLiteral(".\n"));
     const QList<std::pair<QString, QSize>> expected{
         {QStringLiteral("about-box.png"), QSize(382, 208)},
