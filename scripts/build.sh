@@ -14,6 +14,13 @@ options=(
   "-DVELLORA_SANITIZE=${VELLORA_SANITIZE:-OFF}"
   "-DVELLORA_WERROR=${VELLORA_WERROR:-OFF}"
 )
+# Build folders of several checkouts share one compiler cache; paths below the
+# checkout's parent are cached relative to it.
+if command -v ccache >/dev/null 2>&1; then
+  options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}"
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+fi
 # A folder configured before keeps its generator (CMake refuses another one);
 # a new one uses Ninja.
 if [ -f "$build_dir/CMakeCache.txt" ]; then
