@@ -8,8 +8,9 @@ class Vellora;
 // Renders the wizard's pages into PNG files for the documentation, without
 // a window on screen (the caller runs the offscreen platform): the wizard
 // runs against a server, each page is grabbed as it comes up and then left
-// (Next on the welcome page, Cancel on the summary page), and the about box
-// is grabbed on its own. Messages must not open boxes meanwhile: nobody is
+// (Next on the welcome page; on the summary page Advanced, where both tabs of
+// the chooser and the pages of the first compound object are grabbed before
+// Cancel; then Cancel), and the about box is grabbed on its own. Messages must not open boxes meanwhile: nobody is
 // there to close them.
 class PageRenderer
 {

@@ -453,9 +453,12 @@ void TestVelloraImport::renderPagesWritesEveryPage()
     const Run result = run({QStringLiteral("--render-pages"), pages, QStringLiteral("--server"), m_server->baseUrl()});
 
     QVERIFY2(result.exitCode == 0, qPrintable(result.err)); // what the program said, should it fail
-    QCOMPARE(result.out, QStringLiteral("Rendered 4 pages into ") + pages + QStringLiteral(".\n"));
+    QCOMPARE(result.out, QStringLiteral("Rendered 7 pages into ") + pages + QStringLiteral(".\n"));
     const QList<std::pair<QString, QSize>> expected{
         {QStringLiteral("about-box.png"), QSize(382, 208)},
+        {QStringLiteral("item-chooser.png"), QSize(551, 528)},
+        {QStringLiteral("metadata-chooser.png"), QSize(551, 528)},
+        {QStringLiteral("page-chooser.png"), QSize(423, 311)},
         {QStringLiteral("progress-dialog.png"), QSize(368, 120)},
         {QStringLiteral("summary-page.png"), QSize(366, 238)},
         {QStringLiteral("welcome-page.png"), QSize(439, 307)},
