@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -128,6 +129,11 @@ frmWiz2::frmWiz2(QWidget *parent)
     tabChoose->addTab(metadataPage, QStringLiteral("&Metadata"));
     lvIcons = named(new ItemListView(itemsPage), "lvIcons");
     cbView = named(new QComboBox(itemsPage), "cbView");
+    // Text can be typed into the view box; typed text is no entry, which
+    // means the report view. Typing completes nothing and adds no entry.
+    cbView->setEditable(true);
+    cbView->setInsertPolicy(QComboBox::NoInsert);
+    cbView->setCompleter(nullptr);
     lbFields = named(new QListWidget(metadataPage), "lbFields");
 
     cmdSelectAll = makeButton(this, "cmdSelectAll", QStringLiteral("&Select All"));
@@ -162,6 +168,10 @@ frmWiz2::frmWiz2(QWidget *parent)
     connect(tabChoose, &QTabWidget::currentChanged, this,
             [this](int now) { tabSwitched(now == ItemsTab ? MetadataTab : ItemsTab); });
     connect(cbView, &QComboBox::currentIndexChanged, this, &frmWiz2::viewChosen);
+    connect(cbView->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        viewChosen(-1);
+        cmdExpand->setEnabled(false);
+    });
     connect(cmdSelectAll, &QPushButton::clicked, this, [this] { setAll(true); });
     connect(cmdClearAll, &QPushButton::clicked, this, [this] { setAll(false); });
     connect(lvIcons, &ItemListView::entryCheckToggled, this, [this](int entry) {

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
@@ -650,6 +651,7 @@ void TestFrmWiz2::viewChoice_data()
     QTest::addColumn<bool>("report");
     QTest::newRow("Images Only") << 1 << false;
     QTest::newRow("Images and Metadata") << 0 << true;
+    QTest::newRow("text typed over Images Only") << -1 << true;
 }
 
 void TestFrmWiz2::viewChoice()
@@ -657,8 +659,14 @@ void TestFrmWiz2::viewChoice()
     QFETCH(int, entry);
     QFETCH(bool, report);
     QVERIFY(runChooser(m_collections, 3, [&](frmWiz2 &form) {
-        form.cbView->setCurrentIndex(1 - entry);
-        form.cbView->setCurrentIndex(entry);
+        if (entry < 0) {
+            form.cbView->setCurrentIndex(1);
+            QTest::keyClicks(form.cbView->lineEdit(), QStringLiteral("Images"));
+            QCOMPARE(form.cbView->count(), 2); // typing adds no entry
+        } else {
+            form.cbView->setCurrentIndex(1 - entry);
+            form.cbView->setCurrentIndex(entry);
+        }
         QCOMPARE(form.lvIcons->isReportView(), report);
         QCOMPARE(form.lvIcons->reportView()->isVisible(), report);
         QCOMPARE(form.lvIcons->iconView()->isVisible(), !report);
@@ -728,6 +736,8 @@ void TestFrmWiz2::expandFollowsCurrentEntry_data()
         << QStringList{QStringLiteral("click 0"), QStringLiteral("images only")} << true << 0;
     QTest::newRow("Metadata tab after the compound object")
         << QStringList{QStringLiteral("click 0"), QStringLiteral("metadata tab")} << false << 0;
+    QTest::newRow("text typed into the view box after the compound object")
+        << QStringList{QStringLiteral("click 0"), QStringLiteral("type view")} << false << 0;
 }
 
 void TestFrmWiz2::expandFollowsCurrentEntry()
@@ -749,6 +759,8 @@ void TestFrmWiz2::expandFollowsCurrentEntry()
                 QTest::mouseClick(form.cmdSelectAll, Qt::LeftButton);
             } else if (action == u"images only") {
                 form.cbView->setCurrentIndex(1);
+            } else if (action == u"type view") {
+                QTest::keyClicks(form.cbView->lineEdit(), QStringLiteral("x"));
             } else {
                 form.tabChoose->setCurrentIndex(1);
             }
