@@ -29,6 +29,22 @@ QByteArray charsetOf(const QByteArray &contentType)
     return {};
 }
 
+// A decoder for a named charset (UTF-16, UTF-32) hands on surrogates that
+// have no partner; such text is no valid Unicode, and strict readers of what
+// the host writes (JSON, XML) refuse it. Each one becomes U+FFFD, as the UTF-8
+// decoder does with bytes that are no character.
+void replaceLoneSurrogates(QString &text)
+{
+    const qsizetype size = text.size();
+    QChar *chars = text.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (chars[i].isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate())
+            ++i; // a pair: one character
+        else if (chars[i].isSurrogate())
+            chars[i] = QChar::ReplacementCharacter;
+    }
+}
+
 } // namespace
 
 namespace TextDecoding {
@@ -65,8 +81,11 @@ QString decode(const QByteArray &bytes, const QByteArray &contentType)
             || lower == "us-ascii")
             return fromWindows1252(bytes); // browsers read Latin-1 labels as Windows-1252 too
         QStringDecoder named(charset.constData());
-        if (named.isValid())
-            return named.decode(bytes);
+        if (named.isValid()) {
+            QString text = named.decode(bytes);
+            replaceLoneSurrogates(text);
+            return text;
+        }
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);

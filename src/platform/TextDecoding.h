@@ -9,7 +9,9 @@
 namespace TextDecoding {
 
 // By the charset named in a Content-Type header when Qt knows it; else as
-// UTF-8 when the bytes are valid UTF-8; else as Windows-1252.
+// UTF-8 when the bytes are valid UTF-8; else as Windows-1252. The text is
+// always well-formed: a surrogate without its partner (possible in UTF-16
+// and UTF-32 answers) becomes U+FFFD.
 QString decode(const QByteArray &bytes, const QByteArray &contentType = {});
 
 QString fromWindows1252(const QByteArray &bytes);

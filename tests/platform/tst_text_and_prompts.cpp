@@ -39,6 +39,27 @@ void TestTextAndPrompts::decode_data()
                                    << QString::fromUtf8("é");
     QTest::newRow("unknown charset falls back") << QByteArray("\xc3\xa9") << QByteArray("text/plain; charset=x-none")
                                                 << QString::fromUtf8("é");
+    // A surrogate without its partner is no character: strict readers of the
+    // host's files refuse it. It becomes U+FFFD; a proper pair stays.
+    QTest::newRow("UTF-16LE: lone high surrogate") << QByteArray("Z\0\x00\xd8r\0", 6)
+                                                   << QByteArray("text/xml; charset=utf-16le") << QStringLiteral("Z\uFFFDr");
+    QTest::newRow("UTF-16LE: lone low surrogate") << QByteArray("Z\0\x00\xdcr\0", 6)
+                                                  << QByteArray("text/xml; charset=UTF-16LE") << QStringLiteral("Z\uFFFDr");
+    QTest::newRow("UTF-16BE: high surrogate at the very end") << QByteArray("\0Z\xdb\xff", 4)
+                                                              << QByteArray("text/plain; charset=utf-16be")
+                                                              << QStringLiteral("Z\uFFFD");
+    QTest::newRow("UTF-16LE: low before high, two lone halves")
+        << QByteArray("\x00\xde\x3d\xd8", 4) << QByteArray("text/plain; charset=utf-16le")
+        << QStringLiteral("\uFFFD\uFFFD");
+    QTest::newRow("UTF-16LE: two high surrogates, then a pair")
+        << QByteArray("\x3d\xd8\x3d\xd8\x00\xde", 6) << QByteArray("text/plain; charset=utf-16le")
+        << QString(QStringLiteral("\uFFFD") + QString::fromUtf8("\xf0\x9f\x98\x80"));
+    QTest::newRow("UTF-16LE: a pair stays one character")
+        << QByteArray("a\0\x3d\xd8\x00\xde", 6) << QByteArray("text/plain; charset=utf-16le")
+        << QString::fromUtf8("a\xf0\x9f\x98\x80");
+    QTest::newRow("UTF-32LE: a surrogate's code point") << QByteArray("\x00\xd8\x00\x00Z\0\0\0", 8)
+                                                       << QByteArray("text/plain; charset=utf-32le")
+                                                       << QStringLiteral("\uFFFDZ");
     QTest::newRow("line ends untouched") << QByteArray("a\r\nb\n") << QByteArray() << QStringLiteral("a\r\nb\n");
     QTest::newRow("empty") << QByteArray() << QByteArray() << QString();
 }

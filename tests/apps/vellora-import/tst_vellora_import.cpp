@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -121,6 +123,7 @@ private slots:
     void noDisplayRunsUnattended_data();
     void noDisplayRunsUnattended();
     void renderPagesWritesEveryPage();
+    void loneSurrogatesBecomeReplacementCharacters();
     void usageErrors_data();
     void usageErrors();
     void helpDocumentsEveryOption();
@@ -479,6 +482,41 @@ void TestVelloraImport::renderPagesWritesEveryPage()
                                QDirIterator::Subdirectories);
     QVERIFY2(!settingsFiles.hasNext(), qPrintable(settingsFiles.hasNext() ? settingsFiles.next() : QString()));
     QVERIFY(!QFileInfo::exists(m_out));
+}
+
+// A description declared as UTF-16 whose text holds surrogates without their
+// partners: manifest.json holds U+FFFD in their places and stays strict JSON.
+void TestVelloraImport::loneSurrogatesBecomeReplacementCharacters()
+{
+    const QString description = QStringLiteral("<record><title>Z\xFC\xD800rich</title><carto>\xDC00Wild</carto>"
+                                               "<date>1850</date></record>\xD83D");
+    QByteArray utf16;
+    for (const QChar c : description)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    m_server->server().setFault(QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101"),
+                                Fault::body(utf16, "text/xml; charset=utf-16le"));
+
+    const Run result = run({QStringLiteral("--unattended"), QStringLiteral("--server"), m_server->baseUrl(),
+                            QStringLiteral("--settings"), m_settings, QStringLiteral("--out"), m_out});
+
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QByteArray bytes = TestFiles::fileBytes(m_out + QStringLiteral("/manifest.json"));
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parsed);
+    QCOMPARE(parsed.error, QJsonParseError::NoError);
+    // Strict readers refuse a surrogate written as an escape, and bytes that are no UTF-8.
+    const QRegularExpression surrogateEscape(QStringLiteral("\\\\u[dD][89a-fA-F][0-9a-fA-F]{2}"));
+    QVERIFY(!surrogateEscape.match(QString::fromLatin1(bytes)).hasMatch());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    utf8.decode(bytes);
+    QVERIFY(!utf8.hasError());
+
+    const QJsonObject first = document.object().value(QStringLiteral("items")).toArray().at(0).toObject();
+    QCOMPARE(first.value(QStringLiteral("title")).toString(), QStringLiteral("Z\xFC\xFFFDrich"));
+    const QJsonArray metadata = first.value(QStringLiteral("metadata")).toArray();
+    QCOMPARE(metadata.at(0).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("Z\xFC\xFFFDrich"));
+    QCOMPARE(metadata.at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Cartographer"));
+    QCOMPARE(metadata.at(1).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("\xFFFDWild"));
 }
 
 void TestVelloraImport::usageErrors_data()
