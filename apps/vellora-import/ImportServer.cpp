@@ -51,7 +51,8 @@ bool ImportServer::offer(qint32 hostVersion, const QString &url)
 {
     const auto version = qint16(hostVersion);
     const QString normalized = ServerUrlList::normalize(url);
-    QStringList entries = ServerUrlList::load(version);
+    const QStringList loaded = ServerUrlList::load(version);
+    QStringList entries = loaded;
     entries.removeAll(normalized);
-    return ServerUrlList::save(version, entries, normalized);
+    return ServerUrlList::update(version, loaded, entries, normalized);
 }

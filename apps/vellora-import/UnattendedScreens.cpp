@@ -18,9 +18,10 @@ public:
         }
         // What Next does with the typed text: normalise it, remember it in the
         // list of this host version, and close the page only when that worked.
+        // No list is shown and nothing deleted: the URL is added to the list
+        // as it is stored now.
         m_url = ServerUrlList::normalize(m_owner.m_answers.serverUrl);
-        const qint16 version = GeneralFunctions::iHostVersion;
-        if (!ServerUrlList::save(version, ServerUrlList::load(version), m_url)) {
+        if (!ServerUrlList::update(GeneralFunctions::iHostVersion, {}, {}, m_url)) {
             // The page would stay open; nobody is there to press Next again.
             m_owner.m_progress.endLine();
             std::fputs("The server URL could not be remembered in the settings store.\n", m_owner.m_stream);

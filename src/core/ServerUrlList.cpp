@@ -2,11 +2,24 @@
 
 #include "platform/SettingsStore.h"
 
+#include <QHash>
+
 namespace ServerUrlList {
 
 namespace {
 const QString kValueName = QStringLiteral("URL");
 const QChar kCarriageReturn = u'\r';
+
+QStringList entriesOf(const qvRegUtils::StoredText &stored)
+{
+    const QString list = stored.text.left(stored.length);
+    if (list.isEmpty())
+        return {};
+    QStringList entries = list.split(kCarriageReturn);
+    if (list.endsWith(kCarriageReturn))
+        entries.removeLast();
+    return entries;
+}
 } // namespace
 
 QString keyFor(qint16 hostVersion)
@@ -20,14 +33,7 @@ QString keyFor(qint16 hostVersion)
 QStringList load(qint16 hostVersion)
 {
     try {
-        const qvRegUtils::StoredText stored = qvRegUtils::qvRegStrRead(keyFor(hostVersion), kValueName);
-        const QString list = stored.text.left(stored.length);
-        if (list.isEmpty())
-            return {};
-        QStringList entries = list.split(kCarriageReturn);
-        if (list.endsWith(kCarriageReturn))
-            entries.removeLast();
-        return entries;
+        return entriesOf(qvRegUtils::qvRegStrRead(keyFor(hostVersion), kValueName));
     } catch (...) {
         return {};
     }
@@ -62,6 +68,45 @@ bool save(qint16 hostVersion, const QStringList &entries, const QString &url)
 {
     try {
         return qvRegUtils::qvRegStrWrite(keyFor(hostVersion), kValueName, compose(entries, url));
+    } catch (...) {
+        return false;
+    }
+}
+
+QStringList merge(const QStringList &loaded, const QStringList &kept, const QStringList &current)
+{
+    if (current == loaded)
+        return kept;
+    // Per entry: how many more the run keeps than it loaded (negative: deleted).
+    QHash<QString, qsizetype> balance;
+    for (const QString &entry : loaded)
+        --balance[entry];
+    for (const QString &entry : kept)
+        ++balance[entry];
+    QStringList merged;
+    for (const QString &entry : current) {
+        const auto found = balance.find(entry);
+        if (found != balance.end() && *found < 0)
+            ++*found;
+        else
+            merged.append(entry);
+    }
+    for (const QString &entry : kept) {
+        const auto found = balance.find(entry);
+        if (*found > 0) {
+            --*found;
+            merged.append(entry);
+        }
+    }
+    return merged;
+}
+
+bool update(qint16 hostVersion, const QStringList &loaded, const QStringList &kept, const QString &url)
+{
+    try {
+        return qvRegUtils::qvRegStrUpdate(keyFor(hostVersion), kValueName, [&](const qvRegUtils::StoredText &now) {
+            return compose(merge(loaded, kept, entriesOf(now)), url);
+        });
     } catch (...) {
         return false;
     }

@@ -27,8 +27,24 @@ QString normalize(const QString &typed);
 // then `url` without one unless an entry equals it exactly.
 QString compose(const QStringList &entries, const QString &url);
 
-// Stores compose(entries, url) under the key of the host version; false
-// when the store could not be written.
+// Stores compose(entries, url) under the key of the host version, whatever
+// is stored now (a run stores its list with update()); false when the store
+// could not be written.
 bool save(qint16 hostVersion, const QStringList &entries, const QString &url);
+
+// One run's edit applied to the list as it is stored now. `loaded` is the
+// list the run read, `kept` what its user left of it (Delete takes an entry
+// out) and anything the run adds. Entries the run deleted are taken out of
+// `current` (the first ones, as Delete takes them); entries it added go to
+// the end, in its order; the rest of `current`, other runs' additions
+// included, stays in its order. When `current` is still `loaded`, the
+// result is `kept` itself.
+QStringList merge(const QStringList &loaded, const QStringList &kept, const QStringList &current);
+
+// What Next stores when several runs may share the store: compose(merge(
+// loaded, kept, the list stored now), url), read and written under the
+// store's lock, so that a URL another run remembered meanwhile stays. False
+// when the store could not be written.
+bool update(qint16 hostVersion, const QStringList &loaded, const QStringList &kept, const QString &url);
 
 } // namespace ServerUrlList

@@ -144,16 +144,18 @@ void frmWiz1::loadURLList()
 {
     cbURL->clear();
     cbURL->setEditText(QStringLiteral("http://"));
-    const QStringList stored = ServerUrlList::load(GeneralFunctions::iHostVersion);
-    for (const QString &url : stored) {
+    m_loadedURLs = ServerUrlList::load(GeneralFunctions::iHostVersion);
+    for (const QString &url : std::as_const(m_loadedURLs)) {
         cbURL->addItem(url);
         cbURL->setCurrentIndex(cbURL->count() - 1);
     }
 }
 
+// Other runs may have remembered URLs since the page was shown: the user's
+// deletions and the new URL are applied to the list as it is stored now.
 bool frmWiz1::saveURLList(const QString &url)
 {
-    return ServerUrlList::save(GeneralFunctions::iHostVersion, entries(), url);
+    return ServerUrlList::update(GeneralFunctions::iHostVersion, m_loadedURLs, entries(), url);
 }
 
 QStringList frmWiz1::entries() const

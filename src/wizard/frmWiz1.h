@@ -52,6 +52,10 @@ private:
     bool saveURLList(const QString &url);
     QStringList entries() const;
 
+    // The list as loadURLList read it: what Next compares the shown list
+    // with to tell the user's deletions from other runs' additions.
+    QStringList m_loadedURLs;
+
     void onNextClicked();
     void onDeleteClicked();
 };

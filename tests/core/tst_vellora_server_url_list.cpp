@@ -22,6 +22,10 @@ private slots:
     void save_data();
     void save();
     void eachHostVersionHasItsOwnList();
+    void merge_data();
+    void merge();
+    void update_data();
+    void update();
 
 private:
     std::unique_ptr<QTemporaryDir> m_store;
@@ -126,6 +130,73 @@ void TestServerUrlList::eachHostVersionHasItsOwnList()
     QCOMPARE(ServerUrlList::load(10), QStringList{QStringLiteral("http://ten")});
     QCOMPARE(ServerUrlList::load(11), QStringList{QStringLiteral("http://eleven")});
     QCOMPARE(ServerUrlList::load(9), QStringList());
+}
+
+namespace {
+QStringList urls(const char *letters)
+{
+    QStringList list;
+    for (const char *letter = letters; *letter; ++letter)
+        list << QStringLiteral("http://") + QLatin1Char(*letter);
+    return list;
+}
+} // namespace
+
+void TestServerUrlList::merge_data()
+{
+    QTest::addColumn<QStringList>("loaded");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("current");
+    QTest::addColumn<QStringList>("merged");
+    QTest::newRow("nobody else changed the list: the run's own list") << urls("abc") << urls("ac") << urls("abc") << urls("ac");
+    QTest::newRow("nobody else changed it: the run's list, duplicates included")
+        << urls("aba") << urls("ab") << urls("aba") << urls("ab");
+    QTest::newRow("another run's addition stays") << urls("ab") << urls("ab") << urls("abx") << urls("abx");
+    QTest::newRow("a deletion applies to the list as stored now") << urls("abc") << urls("ac") << urls("xabc") << urls("xac");
+    QTest::newRow("deleted by both runs") << urls("ab") << urls("a") << urls("a") << urls("a");
+    QTest::newRow("of equal entries, the first goes") << urls("ab") << urls("b") << urls("xaba") << urls("xba");
+    QTest::newRow("the run's additions go last, in its order") << urls("a") << urls("ayz") << urls("xa") << urls("xayz");
+    QTest::newRow("another run emptied the list") << urls("ab") << urls("ab") << QStringList() << QStringList();
+}
+
+void TestServerUrlList::merge()
+{
+    QFETCH(QStringList, loaded);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, current);
+    QFETCH(QStringList, merged);
+    QCOMPARE(ServerUrlList::merge(loaded, kept, current), merged);
+}
+
+void TestServerUrlList::update_data()
+{
+    QTest::addColumn<QString>("current"); // stored when the run stores its list
+    QTest::addColumn<QStringList>("loaded");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("first run") << QString() << QStringList() << QStringList() << "http://a" << "http://a";
+    QTest::newRow("nobody else changed the list")
+        << "http://a\rhttp://b" << urls("ab") << urls("ab") << "http://c" << "http://a\rhttp://b\rhttp://c";
+    QTest::newRow("a new URL goes after another run's")
+        << "http://a\rhttp://x" << urls("a") << urls("a") << "http://b" << "http://a\rhttp://x\rhttp://b";
+    QTest::newRow("a URL another run added is known")
+        << "http://a\rhttp://x" << urls("a") << urls("a") << "http://x" << "http://a\rhttp://x\r";
+    QTest::newRow("a URL taken out and added again goes last")
+        << "http://a\rhttp://b\rhttp://x" << urls("ab") << urls("b") << "http://a" << "http://b\rhttp://x\rhttp://a";
+}
+
+void TestServerUrlList::update()
+{
+    QFETCH(QString, current);
+    QFETCH(QStringList, loaded);
+    QFETCH(QStringList, kept);
+    QFETCH(QString, url);
+    QFETCH(QString, stored);
+    if (!current.isEmpty())
+        QVERIFY(qvRegUtils::qvRegStrWrite(ServerUrlList::keyFor(11), QStringLiteral("URL"), current));
+    QVERIFY(ServerUrlList::update(11, loaded, kept, url));
+    QCOMPARE(qvRegUtils::qvRegStrRead(ServerUrlList::keyFor(11), QStringLiteral("URL")).text, stored);
 }
 
 QTEST_MAIN(TestServerUrlList)

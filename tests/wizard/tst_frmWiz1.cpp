@@ -97,6 +97,8 @@ private slots:
     void deleteChangesOnlyTheShownList_data();
     void deleteChangesOnlyTheShownList();
     void deleteThenNextStoresTheShorterList();
+    void nextKeepsWhatAnotherRunStoredMeanwhile_data();
+    void nextKeepsWhatAnotherRunStoredMeanwhile();
     void leavingWithoutNext_data();
     void leavingWithoutNext();
     void eachShowingStartsAfresh();
@@ -420,6 +422,58 @@ void TestFrmWiz1::deleteThenNextStoresTheShorterList()
     QVERIFY(showing.closedByUser);
     QCOMPARE(frmWiz1::instance().szURL, QStringLiteral("http://a.example"));
     QCOMPARE(stored(11).text, QStringLiteral("http://a.example\rhttp://c.example\r"));
+}
+
+void TestFrmWiz1::nextKeepsWhatAnotherRunStoredMeanwhile_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what another run stored while the page was up
+    QTest::addColumn<int>("upPresses");
+    QTest::addColumn<bool>("deleteShown");  // Delete on the entry then shown
+    QTest::addColumn<QString>("typed");     // typed over the field unless null
+    QTest::addColumn<QString>("stored");
+
+    // Shown: a, b, c.
+    QTest::newRow("another run's URL stays, the new one goes last")
+        << "http://a.example\rhttp://b.example\rhttp://c.example\rhttp://x.example" << 0 << false
+        << "http://d.example" << "http://a.example\rhttp://b.example\rhttp://c.example\rhttp://x.example\rhttp://d.example";
+    QTest::newRow("a known URL adds nothing to the other run's list")
+        << "http://a.example\rhttp://b.example\rhttp://c.example\rhttp://x.example" << 0 << false << QString()
+        << "http://a.example\rhttp://b.example\rhttp://c.example\rhttp://x.example\r";
+    QTest::newRow("the user's Delete still takes its entry out")
+        << "http://a.example\rhttp://b.example\rhttp://c.example\rhttp://x.example" << 1 << true << QString()
+        << "http://a.example\rhttp://c.example\rhttp://x.example\r";
+    QTest::newRow("what the other run deleted stays deleted")
+        << "http://a.example\rhttp://c.example" << 0 << false << "http://d.example"
+        << "http://a.example\rhttp://c.example\rhttp://d.example";
+    QTest::newRow("the URL the other run added is not added twice")
+        << "http://a.example\rhttp://b.example\rhttp://c.example\rhttp://d.example" << 0 << false
+        << "http://d.example" << "http://a.example\rhttp://b.example\rhttp://c.example\rhttp://d.example\r";
+}
+
+// Another run of the program shares the store: the list it stored while this
+// page was up is what Next applies the user's Delete and new URL to.
+void TestFrmWiz1::nextKeepsWhatAnotherRunStoredMeanwhile()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(int, upPresses);
+    QFETCH(bool, deleteShown);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    store(11, QStringLiteral("http://a.example\rhttp://b.example\rhttp://c.example"));
+
+    const Showing showing = showPage([&](frmWiz1 &page) {
+        store(11, meanwhile);
+        for (int i = 0; i < upPresses; ++i)
+            QTest::keyClick(page.cbURL, Qt::Key_Up);
+        if (deleteShown)
+            QTest::mouseClick(page.cmdDelete, Qt::LeftButton);
+        if (!typed.isNull())
+            typeUrl(page, typed);
+        QTest::mouseClick(page.cmdNext, Qt::LeftButton);
+    });
+
+    QVERIFY(showing.closedByUser);
+    QCOMPARE(TestFrmWiz1::stored(11).text, stored);
 }
 
 void TestFrmWiz1::leavingWithoutNext_data()

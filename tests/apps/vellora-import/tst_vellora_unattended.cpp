@@ -14,6 +14,7 @@
 #include "core/VelloraSeams.h"
 #include "platform/SettingsStore.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -51,6 +52,7 @@ private slots:
     void summaryChoicesBecomeTheDisplayFlags();
     void messagesAreSingleLines();
     void urlThatCannotBeRememberedEndsTheRun();
+    void runsAtOnceKeepEveryUrl();
     void summaryWithoutCollectionEndsTheRun();
     void ctrlCCancelsTheLoading();
     void barStaysFullPastTheAnnouncedCount();
@@ -171,6 +173,55 @@ void TestUnattended::urlThatCannotBeRememberedEndsTheRun()
 
     QCOMPARE(m_server->server().requestLog(), QStringList());
     QVERIFY(readAll(m_stream).contains(QStringLiteral("could not be remembered")));
+}
+
+// Eight runs at once in one settings folder, each remembering URLs of its own
+// one after the other: each reads the list and writes it back with its URL,
+// and none may write back a list that another has added to since it read it.
+void TestUnattended::runsAtOnceKeepEveryUrl()
+{
+    constexpr int kRuns = 8;
+    constexpr int kUrlsPerRun = 25;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int run = 1; run <= kRuns; ++run) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(QStringLiteral(REMEMBER_URLS_EXE), {m_settings->path(), QStringLiteral("http://run%1").arg(run),
+                                                               QString::number(kUrlsPerRun)});
+    }
+    // Every run is up before any starts remembering.
+    for (const auto &process : runs) {
+        QVERIFY(process->waitForStarted());
+        while (!process->canReadLine())
+            QVERIFY(process->waitForReadyRead(60000));
+        QCOMPARE(process->readLine(), QByteArray("ready\n"));
+    }
+    for (const auto &process : runs) {
+        process->write("go\n");
+        QVERIFY(process->waitForBytesWritten(60000)); // now, not when its end is awaited
+    }
+    for (const auto &process : runs) {
+        QVERIFY(process->waitForFinished(240000));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->readAllStandardError(), QByteArray());
+        QCOMPARE(process->exitCode(), 0);
+    }
+
+    const QStringList stored = ServerUrlList::load(11);
+    QCOMPARE(stored.size(), kRuns * kUrlsPerRun);
+    for (int run = 1; run <= kRuns; ++run) {
+        const QString prefix = QStringLiteral("http://run%1-").arg(run);
+        QStringList expected;
+        for (int i = 1; i <= kUrlsPerRun; ++i)
+            expected << prefix + QString::number(i) + QStringLiteral(".example");
+        QStringList ofThisRun;
+        for (const QString &url : stored) {
+            if (url.startsWith(prefix))
+                ofThisRun << url;
+        }
+        QCOMPARE(ofThisRun, expected);
+    }
+    // Each URL was new: every one ends with a carriage return but the last.
+    QCOMPARE(qvRegUtils::qvRegStrRead(ServerUrlList::keyFor(11), QStringLiteral("URL")).text, stored.join(u'\r'));
 }
 
 void TestUnattended::summaryWithoutCollectionEndsTheRun()
