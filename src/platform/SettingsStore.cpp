@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/DamagedStoreFile.h"
+#include "platform/Prompt.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,27 +77,48 @@ bool takeLock(QLockFile &lock)
 }
 
 // Runs `use` on the store with the store's locks held; `use` gets nullptr
-// when the store cannot be used.
+// when the store cannot be used. A store file that cannot be read is set
+// aside first and a fresh one started, and the user is told once the locks
+// are released (a message box may run an event loop).
 template<class Use>
 auto withStore(bool writing, Use &&use)
 {
-    const QMutexLocker inProcess(&g_operation);
-    std::unique_ptr<QSettings> store = openStore();
-    const QString file = storeFile(*store);
+    QString notice;
+    const auto result = [&] {
+        const QMutexLocker inProcess(&g_operation);
+        std::unique_ptr<QSettings> store = openStore();
+        const QString file = storeFile(*store);
+        DamagedStoreFile::check(*store, file);
 
-    // Writing makes the folder (Qt would make it for its write anyway),
-    // so that the lock has a place. A read without the lock (no folder,
-    // a folder that may not be written) reads what is there.
-    if (writing && !file.isEmpty())
-        QDir().mkpath(QFileInfo(file).absolutePath());
-    QLockFile lock(lockFileFor(file));
-    const bool locked = takeLock(lock);
-    if (writing && !locked)
-        return use(nullptr);
+        // Writing makes the folder (Qt would make it for its write anyway),
+        // so that the lock has a place. A read without the lock (no folder,
+        // a folder that may not be written) reads what is there.
+        if (writing && !file.isEmpty())
+            QDir().mkpath(QFileInfo(file).absolutePath());
+        QLockFile lock(lockFileFor(file));
+        const bool locked = takeLock(lock);
+        if (writing && !locked)
+            return use(nullptr);
 
-    // Opened again under the lock: what other runs wrote until now.
-    store = openStore();
-    return use(store.get());
+        // Opened again under the lock: what other runs wrote until now.
+        store = openStore();
+        if (DamagedStoreFile::check(*store, file)) {
+            store.reset();
+            if (!locked)
+                return use(nullptr);
+            const QString keptAs = DamagedStoreFile::setAside(file);
+            if (keptAs.isEmpty())
+                return use(nullptr);
+            notice = DamagedStoreFile::notice(file, keptAs);
+            store = openStore();
+            if (DamagedStoreFile::check(*store, file))
+                return use(nullptr);
+        }
+        return use(store.get());
+    }();
+    if (!notice.isEmpty())
+        Prompt::current().show(notice, DamagedStoreFile::noticeTitle(), Prompt::Buttons::Ok, Prompt::Icon::Exclamation);
+    return result;
 }
 
 // Settings keys use "/" between their parts; the stored keys are written with "\".

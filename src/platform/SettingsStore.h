@@ -12,7 +12,8 @@
 //
 // Several runs of the program may share the store: each operation holds the
 // store's lock (a lock file next to the store file) from its read to its
-// write.
+// write. A store file that cannot be read is set aside as "<file>.damaged"
+// and a fresh one is started; the user is told through the current Prompt.
 namespace qvRegUtils {
 
 struct StoredText

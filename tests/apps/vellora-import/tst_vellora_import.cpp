@@ -123,6 +123,8 @@ private slots:
     void noDisplayRunsUnattended_data();
     void noDisplayRunsUnattended();
     void renderPagesWritesEveryPage();
+    void damagedSettingsFileIsSetAside_data();
+    void damagedSettingsFileIsSetAside();
     void loneSurrogatesBecomeReplacementCharacters();
     void usageErrors_data();
     void usageErrors();
@@ -482,6 +484,55 @@ void TestVelloraImport::renderPagesWritesEveryPage()
                                QDirIterator::Subdirectories);
     QVERIFY2(!settingsFiles.hasNext(), qPrintable(settingsFiles.hasNext() ? settingsFiles.next() : QString()));
     QVERIFY(!QFileInfo::exists(m_out));
+}
+
+void TestVelloraImport::damagedSettingsFileIsSetAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray random;
+    quint32 state = 2024;
+    for (int i = 0; i < 600; ++i) {
+        state = state * 1103515245u + 12345u;
+        random.append(char(state >> 23));
+    }
+    QTest::newRow("random bytes") << random;
+    QTest::newRow("a lone letter") << QByteArray("a");
+    QTest::newRow("a lone 0xFF byte") << QByteArray("\xff");
+    QTest::newRow("a NUL") << QByteArray(1, '\0');
+}
+
+// A settings file that cannot be read neither stops the import nor is
+// written over: it is kept under another name, and the run says so.
+void TestVelloraImport::damagedSettingsFileIsSetAside()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(QDir().mkpath(m_settings));
+    const QString file = m_settings + QStringLiteral("/Vellora.ini");
+    {
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        QCOMPARE(damaged.write(content), content.size());
+    }
+
+    const Run result = run({QStringLiteral("--unattended"), QStringLiteral("--server"), m_server->baseUrl(),
+                            QStringLiteral("--settings"), m_settings, QStringLiteral("--out"), m_out});
+
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QString keptAs = file + QStringLiteral(".damaged");
+    QCOMPARE(result.err.split(u'\n').filter(QStringLiteral("Settings: ")),
+             QStringList{QStringLiteral("Settings: The settings file ") + file
+                         + QStringLiteral(" could not be read. It was kept as ") + keptAs
+                         + QStringLiteral(" and a new one was started.")});
+    QCOMPARE(TestFiles::fileBytes(keptAs), content);
+    QCOMPARE(QDir(m_settings).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("Vellora.ini"), QStringLiteral("Vellora.ini.damaged")}));
+    qvRegUtils::setStoreFolder(m_settings);
+    const qvRegUtils::StoredText stored = qvRegUtils::qvRegStrRead(
+        QStringLiteral("Software\\Microsoft\\Office\\11.0\\PowerPoint\\Addins\\Vellora"), QStringLiteral("URL"));
+    qvRegUtils::setStoreFolder(QString());
+    QCOMPARE(stored.text, m_server->baseUrl());
+    QCOMPARE(manifest(m_out).value(QStringLiteral("items")).toArray().size(),
+             favoritesInHostOrder(ServerThread::sampleDataRoot()).size());
 }
 
 // A description declared as UTF-16 whose text holds surrogates without their
