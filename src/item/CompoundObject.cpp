@@ -19,13 +19,30 @@ namespace {
 // itself, directly or through others, must not recurse without end.
 constexpr int kMaxNesting = 8;
 
-void checkNesting(const Item &item)
+// The most pages one favourite makes over all levels. A page that is a
+// compound object at an address of its own nests without repeating itself,
+// so that a few pages a level multiply up to the nesting limit (4 a level
+// made about 87,000 pages, 10 a level would make 10^8). Real compound objects
+// have up to a few thousand pages.
+constexpr qint32 kMaxPagesPerFavourite = 10000;
+
+bool nestedTooDeeply(const Item &item)
 {
     int depth = 0;
     for (const Item *outer = item.itemParent; outer; outer = outer->itemParent) {
         if (outer->szObjectURL == item.szObjectURL || ++depth >= kMaxNesting)
-            raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error: Compound objects nested too deeply."));
+            return true;
     }
+    return false;
+}
+
+// A failure that every page of a hostile document would repeat is shown
+// once for the favourite.
+void showErrorOnce(bool &shown, const QString &text)
+{
+    if (!shown)
+        showError(text);
+    shown = true;
 }
 
 QString readCompoundDocument(const QString &path)
@@ -41,7 +58,19 @@ QString readCompoundDocument(const QString &path)
 bool Item::loadCompoundObject()
 {
     try {
-        checkNesting(*this);
+        if (!itemParent) { // a favourite counts its pages afresh
+            m_familyPages = 0;
+            m_pageLimitShown = false;
+            m_nestingShown = false;
+        }
+        // A page made as the last one the favourite may have brings no pages
+        // of its own: its document is not even fetched.
+        if (pageLimitReached())
+            return false;
+        if (nestedTooDeeply(*this)) {
+            showErrorOnce(familyTop().m_nestingShown, QStringLiteral("Error: Compound objects nested too deeply."));
+            return false;
+        }
         const QString xml = readCompoundDocument(getObject());
         const CompoundKind *kind = CompoundKinds::detect(xml);
         if (!kind)
@@ -67,7 +96,7 @@ bool Item::loadLeaves(const QString &xml, const CompoundKind &kind)
     leaves.resize(2);
     qint32 count = 0;
     qsizetype start = xml.indexOf(kind.entryStart);
-    while (start >= 0) {
+    while (start >= 0 && !pageLimitReached()) {
         leaves.resize(std::size_t(count) + 2);
         const qsizetype end = xml.indexOf(kind.entryEnd, start);
         if (end < 0) {
@@ -76,6 +105,7 @@ bool Item::loadLeaves(const QString &xml, const CompoundKind &kind)
                 raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error: Page entry without its end tag."));
             return false;
         }
+        ++familyTop().m_familyPages;
         leaves[std::size_t(count)] = std::make_unique<Item>();
         // A holder of the page keeps the whole family alive, not only the page.
         leaves[std::size_t(count)]->m_familyRoot = familyKeeper();
@@ -111,6 +141,24 @@ bool Item::initLeaf(const QString &entry, qint32 index, const CompoundKind &kind
         showError(error.description(), kind.failureTitle);
         return false;
     }
+}
+
+Item &Item::familyTop()
+{
+    Item *top = this;
+    while (top->itemParent)
+        top = top->itemParent;
+    return *top;
+}
+
+bool Item::pageLimitReached()
+{
+    Item &top = familyTop();
+    if (top.m_familyPages < kMaxPagesPerFavourite)
+        return false;
+    showErrorOnce(top.m_pageLimitShown, QStringLiteral("Error: Compound object too large: only its first %1 pages were read.")
+                                            .arg(kMaxPagesPerFavourite));
+    return true;
 }
 
 std::shared_ptr<Item> Item::returnLeaf(qint32 index) const

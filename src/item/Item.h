@@ -70,6 +70,10 @@ private:
     QString localFileFor(const QString &address) const;
     bool loadCompoundObject();
     bool initLeaf(const QString &entry, qint32 index, const CompoundKind &kind);
+    // The favourite at the top of this item's family of pages.
+    Item &familyTop();
+    // Whether the favourite has made all the pages it may; says so once.
+    bool pageLimitReached();
     qint32 displayedFieldPosition(qint32 k) const;
     const MetadataValue &recordAt(qint32 index) const;
     const Item &metadataParent() const; // the item a page takes its metadata from
@@ -78,5 +82,8 @@ private:
     std::shared_ptr<Metadata> meta;
     std::vector<std::unique_ptr<Item>> leaves; // pages 0 .. lPages-1 and one empty slot
     std::weak_ptr<Item> m_familyRoot; // for a page: the favourite that owns its family
+    qint32 m_familyPages = 0;         // for a favourite: pages made over all levels
+    bool m_pageLimitShown = false;    // for a favourite: the page bound was reported
+    bool m_nestingShown = false;      // for a favourite: nesting too deep was reported
     std::optional<std::vector<MetadataValue>> metaValues; // absent until downloadMetadata ran
 };
