@@ -114,7 +114,11 @@ auto withStore(bool writing, Use &&use)
             if (DamagedStoreFile::check(*store, file))
                 return use(nullptr);
         }
-        return use(store.get());
+        auto used = use(store.get());
+        // Gone while the lock is held: QSettings writes what it could not
+        // write before when it goes.
+        store.reset();
+        return used;
     }();
     if (!notice.isEmpty())
         Prompt::current().show(notice, DamagedStoreFile::noticeTitle(), Prompt::Buttons::Ok, Prompt::Icon::Exclamation);
