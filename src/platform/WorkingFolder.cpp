@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -42,30 +44,81 @@ bool isReservedDeviceName(const QString &name)
     return reserved.contains(stem, Qt::CaseInsensitive);
 }
 
+// The UTF-8 size of every start of `text` (sizes[k]: its first k
+// characters), counted as QString::toUtf8 counts: a surrogate pair takes 4
+// bytes, a lone surrogate 1. One pass, so that cutting a long name stays
+// linear in its length.
+std::vector<qsizetype> utf8PrefixSizes(const QString &text)
+{
+    std::vector<qsizetype> sizes(std::size_t(text.size()) + 1, 0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        qsizetype bytes = 1;
+        if (QChar::isLowSurrogate(u) && i > 0 && text.at(i - 1).isHighSurrogate())
+            bytes = 3; // completes a pair of 4 with the high half counted before
+        else if (!QChar::isSurrogate(u))
+            bytes = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        sizes[std::size_t(i) + 1] = sizes[std::size_t(i)] + bytes;
+    }
+    return sizes;
+}
+
+// The longest start of `stem` that fits in `budget` bytes, cut one character
+// at a time and never ending in the first half of a surrogate pair.
+QString cutToBytes(const QString &stem, qsizetype budget)
+{
+    const std::vector<qsizetype> sizes = utf8PrefixSizes(stem);
+    qsizetype length = stem.size();
+    while (length > 0 && sizes[std::size_t(length)] > budget) {
+        --length;
+        if (length > 0 && stem.at(length - 1).isHighSurrogate())
+            --length;
+    }
+    return stem.left(length);
+}
+
+// The extension a cut keeps: a short one after the last dot, if any.
+QString shortExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot > 0 && name.size() - dot <= 16) ? name.mid(dot) : QString();
+}
+
+qsizetype utf8Size(const QString &text)
+{
+    return text.toUtf8().size();
+}
+
 // Cuts a name to the byte limit, keeping its extension when it has a short one.
 QString bounded(const QString &name)
 {
-    if (name.toUtf8().size() <= kMaxNameBytes)
+    if (utf8Size(name) <= kMaxNameBytes)
         return name;
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = (dot > 0 && name.size() - dot <= 16) ? name.mid(dot) : QString();
-    QString stem = name.left(name.size() - extension.size());
-    while (!stem.isEmpty() && (stem + extension).toUtf8().size() > kMaxNameBytes) {
-        stem.chop(1);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate())
-            stem.chop(1);
-    }
-    return stem + extension;
+    const QString extension = shortExtension(name);
+    const QString stem = name.left(name.size() - extension.size());
+    return cutToBytes(stem, kMaxNameBytes - utf8Size(extension)) + extension;
 }
 
-// "name.jpg" -> "name-2.jpg"
-QString numbered(const QString &name, int n)
+// "name.jpg" -> "name-2.jpg". A name too long to take its number is cut in
+// its stem, never in the number: two addresses must not meet again under one
+// name (and the search for a free number would never end).
+QString numbered(const QString &name, qsizetype n)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
     const QString suffix = QStringLiteral("-%1").arg(n);
-    if (dot <= 0)
-        return bounded(name + suffix);
-    return bounded(name.left(dot) + suffix + name.mid(dot));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString plain = dot <= 0 ? name + suffix : name.left(dot) + suffix + name.mid(dot);
+    if (utf8Size(plain) <= kMaxNameBytes)
+        return plain;
+    const QString extension = shortExtension(name);
+    const QString stem = name.left(name.size() - extension.size());
+    return cutToBytes(stem, kMaxNameBytes - utf8Size(suffix) - utf8Size(extension)) + suffix + extension;
+}
+
+// Windows drops trailing dots and blanks: they become "_".
+void defuseTrailingDotsAndBlanks(QString &name)
+{
+    for (qsizetype i = name.size() - 1; i >= 0 && (name.at(i) == u'.' || name.at(i) == u' '); --i)
+        name[i] = u'_';
 }
 
 } // namespace
@@ -146,15 +199,16 @@ QString WorkingFolder::safeFileName(const QString &name)
     }
     // Windows drops trailing dots and blanks; "." and ".." name folders, and
     // a leading dot would hide the file from the user.
-    for (qsizetype i = safe.size() - 1; i >= 0 && (safe.at(i) == u'.' || safe.at(i) == u' '); --i)
-        safe[i] = u'_';
+    defuseTrailingDotsAndBlanks(safe);
     if (safe.startsWith(u'.'))
         safe[0] = u'_';
     if (safe.isEmpty())
         safe = QStringLiteral("_");
     if (isReservedDeviceName(safe))
         safe.prepend(u'_');
-    return bounded(safe);
+    safe = bounded(safe);
+    defuseTrailingDotsAndBlanks(safe); // a cut may end at a dot or a blank
+    return safe;
 }
 
 QString WorkingFolder::localFileFor(const QString &collection, const QString &lastSegment, const QString &address)
@@ -169,8 +223,16 @@ QString WorkingFolder::localFileFor(const QString &collection, const QString &la
 
     const QString wanted = safeFileName(collection + u'_' + lastSegment);
     QString name = wanted;
-    for (int n = 2; m_addressOfName.contains(name.toLower()); ++n)
-        name = numbered(wanted, n);
+    if (m_addressOfName.contains(wanted.toLower())) {
+        // Names are never given back, so every number below the one this
+        // name took last is still taken: the search goes on from there
+        // instead of trying 2, 3, ... again for each new address.
+        qsizetype &next = m_nextNumber[wanted.toLower()];
+        next = qMax<qsizetype>(next, 2);
+        do {
+            name = numbered(wanted, next++);
+        } while (m_addressOfName.contains(name.toLower()));
+    }
     m_addressOfName.insert(name.toLower(), owner);
     m_nameOfAddress.insert(owner, name);
     return folder + u'/' + name;

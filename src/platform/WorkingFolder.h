@@ -47,4 +47,5 @@ private:
     QString m_error;
     QHash<QString, QString> m_addressOfName; // lower-cased file name -> address that owns it
     QHash<QString, QString> m_nameOfAddress; // address (with collection) -> file name
+    QHash<QString, qsizetype> m_nextNumber;  // lower-cased wanted name -> the number to try next
 };
