@@ -1,9 +1,13 @@
 #include "platform/WorkingFolder.h"
 
+#include "platform/ProcessFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -121,6 +125,57 @@ void defuseTrailingDotsAndBlanks(QString &name)
         name[i] = u'_';
 }
 
+// Makes `candidate` when needed and accepts only a real folder of this user,
+// made private; the reason when it is not usable, else empty.
+QString privateFolderProblem(const QString &candidate)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(candidate);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("Cannot create %1: %2").arg(candidate, QString::fromLocal8Bit(strerror(errno)));
+    // Someone else may have made the name first: accept only our own real
+    // folder, and keep it private.
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0)
+        return QStringLiteral("Cannot inspect %1").arg(candidate);
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 is not a folder (a link or a file stands there)").arg(candidate);
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("%1 belongs to another user").arg(candidate);
+    if ((info.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return QStringLiteral("Cannot make %1 private").arg(candidate);
+#else
+    QFileInfo info(candidate);
+    if (info.isSymLink() || info.isJunction() || (info.exists() && !info.isDir()))
+        return QStringLiteral("%1 is not a folder (a link or a file stands there)").arg(candidate);
+    if (!QDir().mkpath(candidate))
+        return QStringLiteral("Cannot create %1").arg(candidate);
+    QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
+    return {};
+}
+
+// Inside the user's folder every process works in a folder of its own, so
+// two runs at the same time never share a file. It lasts as long as the
+// process (every WorkingFolder on that user's folder shares it) and goes when
+// the process ends; the folders of processes that died are removed when the
+// first one is made.
+const QString kProcessFolderPrefix = QStringLiteral("run-");
+
+QString processFolderIn(const QString &userFolder, QString *error)
+{
+    static std::map<QString, std::unique_ptr<ProcessFolder>> folders;
+    auto known = folders.find(userFolder);
+    if (known == folders.end()) {
+        ProcessFolder::removeAbandoned(userFolder, kProcessFolderPrefix);
+        std::unique_ptr<ProcessFolder> made = ProcessFolder::create(userFolder, kProcessFolderPrefix, 0700, error);
+        if (!made)
+            return {};
+        known = folders.emplace(userFolder, std::move(made)).first;
+    }
+    return known->second->path();
+}
+
 } // namespace
 
 WorkingFolder &WorkingFolder::instance()
@@ -145,45 +200,18 @@ QString WorkingFolder::path()
         m_error = QStringLiteral("The temporary directory \"%1\" is not usable").arg(m_base);
         return {};
     }
-    const QString candidate = QDir(m_base).filePath(folderName());
-#ifdef Q_OS_UNIX
-    const QByteArray native = QFile::encodeName(candidate);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        m_error = QStringLiteral("Cannot create %1: %2").arg(candidate, QString::fromLocal8Bit(strerror(errno)));
+    const QString userFolder = QDir::cleanPath(QDir(m_base).filePath(folderName()));
+    m_error = privateFolderProblem(userFolder);
+    if (!m_error.isEmpty())
         return {};
-    }
-    // Someone else may have made the name first: accept only our own real
-    // folder, and keep it private.
-    struct stat info;
-    if (::lstat(native.constData(), &info) != 0) {
-        m_error = QStringLiteral("Cannot inspect %1").arg(candidate);
+    const QString runFolder = processFolderIn(userFolder, &m_error);
+    if (runFolder.isEmpty())
         return {};
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        m_error = QStringLiteral("%1 is not a folder (a link or a file stands there)").arg(candidate);
+    // Made again if someone removed it, and kept private.
+    m_error = privateFolderProblem(runFolder);
+    if (!m_error.isEmpty())
         return {};
-    }
-    if (info.st_uid != ::getuid()) {
-        m_error = QStringLiteral("%1 belongs to another user").arg(candidate);
-        return {};
-    }
-    if ((info.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0) {
-        m_error = QStringLiteral("Cannot make %1 private").arg(candidate);
-        return {};
-    }
-#else
-    QFileInfo info(candidate);
-    if (info.isSymLink() || info.isJunction() || (info.exists() && !info.isDir())) {
-        m_error = QStringLiteral("%1 is not a folder (a link or a file stands there)").arg(candidate);
-        return {};
-    }
-    if (!QDir().mkpath(candidate)) {
-        m_error = QStringLiteral("Cannot create %1").arg(candidate);
-        return {};
-    }
-    QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-#endif
-    m_path = QDir::cleanPath(candidate);
+    m_path = runFolder;
     return m_path;
 }
 

@@ -1,14 +1,18 @@
 #include "platform/WorkingFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestWorkingFolder : public QObject
@@ -17,6 +21,8 @@ class TestWorkingFolder : public QObject
 private slots:
     void createdPrivate();
     void existingFolderIsMadePrivate();
+    void eachProcessWorksInAFolderOfItsOwn();
+    void foldersOfEndedProcessesAreRemoved();
     void linkInPlaceOfTheFolderIsRefused();
     void folderOfAnotherUserIsRefused();
     void missingTemporaryDirectoryIsRefused();
@@ -93,13 +99,69 @@ void TestWorkingFolder::existingFolderIsMadePrivate()
     QCOMPARE(modeOf(path), mode_t(0700));
 }
 
+// The user's private folder holds one folder per process, held by a lock
+// that names the process; every WorkingFolder of the process shares it.
+void TestWorkingFolder::eachProcessWorksInAFolderOfItsOwn()
+{
+    QTemporaryDir base;
+    WorkingFolder folder(base.path());
+    const QString path = folder.path();
+    const QString userFolder = base.filePath(QStringLiteral("vellora-%1").arg(::getuid()));
+    QCOMPARE(QFileInfo(path).absolutePath(), userFolder);
+    QVERIFY2(QRegularExpression(QStringLiteral("^run-[a-z0-9]{8}$")).match(QFileInfo(path).fileName()).hasMatch(),
+             qPrintable(path));
+    QCOMPARE(modeOf(userFolder), mode_t(0700));
+    QCOMPARE(modeOf(path), mode_t(0700));
+    QLockFile lock(path + QStringLiteral(".lock"));
+    qint64 pid = 0;
+    QVERIFY(lock.getLockInfo(&pid, nullptr, nullptr));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
+    QCOMPARE(WorkingFolder(base.path()).path(), path);
+    const QString local = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), QStringLiteral("http://h/1.jpg"));
+    QCOMPARE(local, path + QStringLiteral("/Maps_1.jpg"));
+}
+
+void TestWorkingFolder::foldersOfEndedProcessesAreRemoved()
+{
+    QTemporaryDir base;
+    const QDir userFolder(base.filePath(QStringLiteral("vellora-%1").arg(::getuid())));
+    QVERIFY(QDir().mkdir(userFolder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // A run that was killed left its folder and its lock, which names it.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    QVERIFY(QDir().mkdir(userFolder.filePath(QStringLiteral("run-ended001"))));
+    QVERIFY(WorkingFolder::writeFile(userFolder.filePath(QStringLiteral("run-ended001/Maps_1.jpg")), "left"));
+    QVERIFY(WorkingFolder::writeFile(userFolder.filePath(QStringLiteral("run-ended001.lock")),
+                                     QByteArray::number(ended) + '\n'));
+    // A run under way holds its lock.
+    QVERIFY(QDir().mkdir(userFolder.filePath(QStringLiteral("run-running1"))));
+    QVERIFY(WorkingFolder::writeFile(userFolder.filePath(QStringLiteral("run-running1/Maps_1.jpg")), "in use"));
+    QLockFile running(userFolder.filePath(QStringLiteral("run-running1.lock")));
+    running.setStaleLockTime(0);
+    QVERIFY(running.tryLock(0));
+
+    const QString path = WorkingFolder(base.path()).path();
+
+    QVERIFY(!path.isEmpty());
+    const QString own = QFileInfo(path).fileName();
+    QStringList expected{own, own + QStringLiteral(".lock"), QStringLiteral("run-running1"),
+                         QStringLiteral("run-running1.lock")};
+    expected.sort();
+    QCOMPARE(userFolder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+    QCOMPARE(contentOf(userFolder.filePath(QStringLiteral("run-running1/Maps_1.jpg"))), QByteArray("in use"));
+}
+
 void TestWorkingFolder::linkInPlaceOfTheFolderIsRefused()
 {
     QTemporaryDir base;
     QTemporaryDir elsewhere;
-    const QString name = QFileInfo(WorkingFolder(base.path()).path()).fileName();
-    QVERIFY(QDir(base.path()).rmdir(name));
-    QVERIFY(QFile::link(elsewhere.path(), QDir(base.path()).filePath(name)));
+    // The user's folder, which holds the folder of this process.
+    const QString userFolder = QFileInfo(WorkingFolder(base.path()).path()).absolutePath();
+    QCOMPARE(QFileInfo(userFolder).absolutePath(), base.path());
+    QVERIFY(QDir(userFolder).removeRecursively());
+    QVERIFY(QFile::link(elsewhere.path(), userFolder));
 
     WorkingFolder folder(base.path());
     QCOMPARE(folder.path(), QString());
