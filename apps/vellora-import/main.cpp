@@ -31,6 +31,7 @@ namespace {
 constexpr int kExitFinished = 0;
 constexpr int kExitNotFinished = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitPartial = 3; // written, but some objects could not be downloaded
 
 const QString kProgramName = QStringLiteral("vellora-import");
 
@@ -157,7 +158,7 @@ int import(ImportOptions options, bool windowed)
         summary += QStringLiteral(" %1 objects could not be downloaded.").arg(outcome.missingFiles);
     printLine(stdout, summary);
     messages.information(summary);
-    return kExitFinished;
+    return outcome.missingFiles > 0 ? kExitPartial : kExitFinished;
 }
 
 } // namespace
