@@ -25,7 +25,34 @@ QString describeProgram()
         "URLs is never touched.\n"
         "\n"
         "Exit status: 0 when the import was written, 1 when the wizard did not finish\n"
-        "(cancelled, Ctrl-C, server or data errors; nothing is written), 2 for usage errors.");
+        "(cancelled, Ctrl-C, SIGTERM, server or data errors; nothing is written), 2 for\n"
+        "usage errors (the output folder included), 3 when the import was written but\n"
+        "some objects could not be downloaded (their \"file\" is null in manifest.json).");
+}
+
+// Why the output folder cannot be written, found before anything is
+// fetched; empty when it can be. The folder is assembled beside it and
+// renamed into place at the end, so only a missing or empty folder can take
+// it, and a link cannot stand in for one.
+QString outputFolderProblem(const QString &outDir)
+{
+    const QFileInfo out(QDir::cleanPath(QDir::current().absoluteFilePath(outDir)));
+    if (out.isSymLink()) // a dangling one too
+        return QStringLiteral("The output folder is a symbolic link: ") + outDir;
+    if (out.exists() && !(out.isDir() && QDir(out.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)))
+        return QStringLiteral("The output folder exists and is not empty: ") + outDir;
+    // The nearest entry above it must be a folder: a file or a dangling link
+    // there would fail the run only once everything has been downloaded.
+    for (QString above = out.absolutePath();; above = QFileInfo(above).absolutePath()) {
+        const QFileInfo entry(above);
+        if (entry.exists() || entry.isSymLink()) {
+            if (!entry.isDir())
+                return QStringLiteral("The output folder cannot be made: %1 is not a folder").arg(above);
+            return {};
+        }
+        if (entry.isRoot() || QFileInfo(above).absolutePath() == above)
+            return {};
+    }
 }
 
 // ./vellora-import-<date>-<time>
@@ -50,7 +77,7 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
                        "typed and Next pressed (\"http://\" is put in front unless the URL begins with it, and "
                        "the URL is remembered in the settings store), the summary page is finished, messages "
                        "are lines \"<title>: <text>\" on standard error, progress is a text bar there, and "
-                       "Ctrl-C cancels the import."));
+                       "Ctrl-C (or SIGTERM) cancels the import."));
     const QCommandLineOption server(QStringLiteral("server"),
                                     QStringLiteral("The Vellora server's URL. Default: the bundled sample server."),
                                     QStringLiteral("url"));
@@ -107,9 +134,8 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
     options.outDir = parser.isSet(out) ? parser.value(out) : defaultOutDir();
     if (options.outDir.isEmpty())
         return usageError(QStringLiteral("--out needs a folder."));
-    const QFileInfo outInfo(options.outDir);
-    if (outInfo.exists() && !(outInfo.isDir() && QDir(options.outDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)))
-        return usageError(QStringLiteral("The output folder exists and is not empty: ") + options.outDir);
+    if (const QString problem = outputFolderProblem(options.outDir); !problem.isEmpty())
+        return usageError(problem);
     options.title = !parser.isSet(noTitle);
     options.metadata = !parser.isSet(noMetadata);
     options.settingsDir = parser.value(settings);

@@ -2,6 +2,7 @@
 
 #include "core/Vellora.h"
 #include "item/Item.h"
+#include "platform/ProcessFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,20 +10,58 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace {
+
 const QString kObjectsFolder = QStringLiteral("objects");
+// The folder being assembled, hidden next to the output folder.
+const QString kStagingPrefix = QStringLiteral(".vellora-import-");
+
+QString parentOf(const QString &outDir)
+{
+    return QFileInfo(QDir::cleanPath(QDir::current().absoluteFilePath(outDir))).absolutePath();
 }
+
+// The user's umask, read without changing it where the system says it
+// (/proc/self/status), else by setting it and putting it back.
+mode_t userUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            bool ok = false;
+            const uint mask = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&ok, 8) : 0;
+            if (ok)
+                return mode_t(mask);
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
 
 ImportWriter::ImportWriter(Vellora &vellora, QString server, std::function<bool()> interrupted)
     : m_vellora(vellora)
     , m_server(std::move(server))
     , m_interrupted(std::move(interrupted))
 {
+}
+
+void ImportWriter::removeLeftovers(const QString &outDir)
+{
+    ProcessFolder::removeAbandoned(parentOf(outDir), kStagingPrefix);
+}
+
+bool ImportWriter::interrupted() const
+{
+    return m_interrupted && m_interrupted();
 }
 
 ImportWriter::Outcome ImportWriter::write(const QString &outDir)
@@ -35,18 +74,23 @@ ImportWriter::Outcome ImportWriter::write(const QString &outDir)
         m_outcome.error = QStringLiteral("Cannot create the folder ") + parent + u'.';
         return m_outcome;
     }
-    QTemporaryDir staging(parent + QStringLiteral("/.vellora-import-XXXXXX"));
-    if (!staging.isValid() || !QDir(staging.path()).mkdir(kObjectsFolder)) {
+    // Held by this process while it is assembled, so that a run that was
+    // killed leaves one that the next run recognises and removes. Made with
+    // a new folder's rights (the umask applied): it becomes the output
+    // folder as it is, like the files in it.
+    const std::unique_ptr<ProcessFolder> staging = ProcessFolder::create(parent, kStagingPrefix, 0777, nullptr);
+    if (!staging || !QDir(staging->path()).mkdir(kObjectsFolder)) {
         m_outcome.error = QStringLiteral("Cannot create a folder next to ") + target.filePath() + u'.';
         return m_outcome;
     }
-    m_staging = staging.path();
+    m_staging = staging->path();
+    m_fileRights = std::filesystem::perms(0666 & ~userUmask());
 
     try {
         QJsonArray items;
         const qint32 count = m_vellora.returnNumItems();
         for (qint32 i = 1; i <= count; ++i) {
-            if (m_interrupted && m_interrupted())
+            if (interrupted())
                 return m_outcome;
             items.append(readItem(i));
             ++m_outcome.items;
@@ -64,11 +108,14 @@ ImportWriter::Outcome ImportWriter::write(const QString &outDir)
             return m_outcome;
         }
     } catch (const std::exception &e) {
-        m_outcome.error = QString::fromLocal8Bit(e.what());
+        // Ctrl-C abandons the request under way, which ends here: that is
+        // an interruption, not a failure.
+        if (!interrupted())
+            m_outcome.error = QString::fromLocal8Bit(e.what());
         return m_outcome;
     }
 
-    if (m_interrupted && m_interrupted())
+    if (interrupted())
         return m_outcome;
     // An empty folder given as --out is replaced by the finished one.
     if (target.isDir())
@@ -77,11 +124,7 @@ ImportWriter::Outcome ImportWriter::write(const QString &outDir)
         m_outcome.error = QStringLiteral("Cannot create the folder ") + target.filePath() + u'.';
         return m_outcome;
     }
-    staging.setAutoRemove(false);
-    // The temporary folder was private; the result gets a folder's usual rights.
-    QFile::setPermissions(target.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    staging->keep();
     m_outcome.written = true;
     return m_outcome;
 }
@@ -153,9 +196,12 @@ QJsonValue ImportWriter::copyObject(const QString &localPath)
     // A plain copy: the staging folder only becomes the output folder once
     // complete, and QFile::copy's flush to disk per file would cost more than
     // the whole download.
+    // The copy gets a new file's rights, not the private ones of the working folder.
+    const std::string copy = QFile::encodeName(m_staging + u'/' + relative).toStdString();
     std::error_code failure;
-    std::filesystem::copy_file(QFile::encodeName(localPath).toStdString(),
-                               QFile::encodeName(m_staging + u'/' + relative).toStdString(), failure);
+    std::filesystem::copy_file(QFile::encodeName(localPath).toStdString(), copy, failure);
+    if (!failure)
+        std::filesystem::permissions(copy, m_fileRights, std::filesystem::perm_options::replace, failure);
     if (failure)
         throw std::runtime_error("Cannot copy a downloaded object into the output folder: " + failure.message());
     ++m_outcome.files;

@@ -16,6 +16,7 @@
 #include "core/Vellora.h"
 #include "core/VelloraSeams.h"
 #include "platform/ConsolePrompt.h"
+#include "platform/Inet.h"
 #include "platform/Prompt.h"
 #include "wizard/QtScreens.h"
 
@@ -30,6 +31,7 @@ namespace {
 constexpr int kExitFinished = 0;
 constexpr int kExitNotFinished = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitPartial = 3; // written, but some objects could not be downloaded
 
 const QString kProgramName = QStringLiteral("vellora-import");
 
@@ -104,6 +106,10 @@ int import(ImportOptions options, bool windowed)
     const Messages messages(windowed);
     InterruptWatcher interrupts;
     const auto interrupted = [&interrupts] { return interrupts.isInterrupted(); };
+    // Ctrl-C and SIGTERM abandon the request under way at once, so that a
+    // server that does not answer cannot keep the run waiting.
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, [] { Inet::instance().cancel(); });
+    ImportWriter::removeLeftovers(options.outDir);
 
     // The pages first: in windows, the message boxes are the default prompt from here on.
     const std::shared_ptr<Screens> forms = windowed ? makeQtScreens() : nullptr;
@@ -152,7 +158,7 @@ int import(ImportOptions options, bool windowed)
         summary += QStringLiteral(" %1 objects could not be downloaded.").arg(outcome.missingFiles);
     printLine(stdout, summary);
     messages.information(summary);
-    return kExitFinished;
+    return outcome.missingFiles > 0 ? kExitPartial : kExitFinished;
 }
 
 } // namespace

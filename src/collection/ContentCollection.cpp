@@ -32,6 +32,8 @@ bool ContentCollection::fetchCatalog()
             raiseCatalogUnusable();
         return true;
     } catch (const NumberedError &error) {
+        if (error.number() == ErrorNumber::InetCancelled)
+            throw; // the run is stopping: nothing to show
         showError(error.description() + QStringLiteral(" while attempting to get Collection Name."));
         return false;
     }
@@ -91,9 +93,17 @@ bool ContentCollection::addItem(const QString &szObject, const QString &szIcon, 
     bool result = true;
     items[slot] = std::make_shared<Item>();
     Item &item = *items[slot];
-    if (!item.Init(szCollectionName, szIcon, szObject, szMetadata, meta))
-        result = false;
-    item.downloadMetadata(meta);
-    item.getIcon();
+    try {
+        if (!item.Init(szCollectionName, szIcon, szObject, szMetadata, meta))
+            result = false;
+        item.downloadMetadata(meta);
+        item.getIcon();
+    } catch (const NumberedError &error) {
+        // A cancelled request stops the run: the favourite under way is not
+        // kept half loaded, as a Cancel between two favourites keeps none.
+        if (error.number() == ErrorNumber::InetCancelled)
+            items.erase(items.begin() + std::ptrdiff_t(slot));
+        throw;
+    }
     return result;
 }

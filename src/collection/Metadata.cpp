@@ -19,6 +19,8 @@ bool Metadata::getConfigFile()
             text = inet.openUrl(address);
             break;
         } catch (const NumberedError &error) {
+            if (error.number() == ErrorNumber::InetCancelled)
+                throw; // the run is stopping: nothing to show
             if (error.number() != ErrorNumber::InetStillExecuting)
                 return false;
             // Another request is waiting further down: the user decides

@@ -146,8 +146,9 @@ bool WizardCourse::getFavorites()
         iItemCount = total;
         return true;
     } catch (const NumberedError &e) {
-        // A cancel, or a failure that parsing has reported already, shows nothing more.
-        if (e.number() != ErrorNumber::FavoritesNotRead)
+        // A cancel (of the loading, or of the request under way), or a
+        // failure that parsing has reported already, shows nothing more.
+        if (e.number() != ErrorNumber::FavoritesNotRead && e.number() != ErrorNumber::InetCancelled)
             showError(e.description());
     } catch (const std::exception &e) {
         showError(QString::fromLocal8Bit(e.what()));
@@ -223,6 +224,13 @@ bool WizardCourse::parseFavorites(const QString &favorites)
         }
         progress.unload();
         return true;
+    } catch (const NumberedError &error) {
+        // A cancelled request ends the loading as Cancel does.
+        if (error.number() == ErrorNumber::InetCancelled)
+            return false;
+        showError(kParsingFailed);
+        progress.unload();
+        return false;
     } catch (...) {
         showError(kParsingFailed);
         progress.unload();
@@ -244,6 +252,12 @@ qint32 WizardCourse::addCollection(const QString &alias)
         collection.retrieveMetadataFields();
         lNumCollections = n + 1;
         return n;
+    } catch (const NumberedError &error) {
+        colCollections.resize(std::size_t(n) + 1);
+        colCollections[std::size_t(n)].reset();
+        if (error.number() == ErrorNumber::InetCancelled)
+            throw; // the run is stopping, not this collection failing
+        return -1;
     } catch (...) {
         colCollections.resize(std::size_t(n) + 1);
         colCollections[std::size_t(n)].reset();

@@ -85,6 +85,8 @@ bool Item::loadCompoundObject()
         first->bParentMeta = true;
         return result;
     } catch (const NumberedError &error) {
+        if (error.number() == ErrorNumber::InetCancelled)
+            throw; // the run is stopping: nothing to show
         showError(error.description());
         return false;
     }
@@ -138,6 +140,8 @@ bool Item::initLeaf(const QString &entry, qint32 index, const CompoundKind &kind
         page.bDisplay = false;
         return true;
     } catch (const NumberedError &error) {
+        if (error.number() == ErrorNumber::InetCancelled)
+            throw; // the run is stopping: nothing to show
         showError(error.description(), kind.failureTitle);
         return false;
     }

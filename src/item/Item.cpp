@@ -40,7 +40,9 @@ bool Item::Init(const QString &szTempCol, const QString &szTempIcon, const QStri
         // A compound object shows its own messages; Init only reports failure.
         if (returnMediaType() == u"XML" && !loadCompoundObject())
             return false;
-    } catch (const NumberedError &) {
+    } catch (const NumberedError &error) {
+        if (error.number() == ErrorNumber::InetCancelled)
+            throw; // the run is stopping: no failure to report
         return false;
     }
     return true;
@@ -120,7 +122,9 @@ bool Item::downloadFile(const QString &address, const QString &localPath)
             // this download, and waiting here for the other one would wait
             // for ever (it can only end after this call returns), so the
             // caller gets the component's error; the local file is untouched.
-            if (error.number() == ErrorNumber::InetStillExecuting)
+            // A cancelled request is the user stopping the run: it is not
+            // tried again, and the caller gets the cancel as well.
+            if (error.number() == ErrorNumber::InetStillExecuting || error.number() == ErrorNumber::InetCancelled)
                 throw;
             complete = false;
             file->cancelWriting();

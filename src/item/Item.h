@@ -49,6 +49,9 @@ public:
     QString returnMetadata(qint32 index) const;
     std::shared_ptr<Item> returnLeaf(qint32 index) const;
     QString extractFileName(const QString &szPath) const;
+    // The downloads try four times, then give up quietly (getIcon with a
+    // message). A request cancelled while it waits is the run being stopped:
+    // it is not tried again, and its NumberedError reaches the caller.
     QString getIcon();
     QString getObject();
     QString returnMediaType() const;

@@ -52,9 +52,10 @@ QString Item::downloadMetadata(std::shared_ptr<Metadata> tempMeta)
                 response.clear();
         } catch (const NumberedError &error) {
             // The component busy with a request further down the stack is no
-            // failed attempt: the caller gets the component's error and the
-            // item keeps its values (see Item::downloadFile).
-            if (error.number() == ErrorNumber::InetStillExecuting) {
+            // failed attempt, and a cancelled request is not tried again:
+            // the caller gets the component's error and the item keeps its
+            // values (see Item::downloadFile).
+            if (error.number() == ErrorNumber::InetStillExecuting || error.number() == ErrorNumber::InetCancelled) {
                 inet.setRequestTimeout(kLaterTimeout);
                 throw;
             }

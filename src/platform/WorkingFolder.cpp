@@ -1,8 +1,14 @@
 #include "platform/WorkingFolder.h"
 
+#include "platform/ProcessFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -42,30 +48,132 @@ bool isReservedDeviceName(const QString &name)
     return reserved.contains(stem, Qt::CaseInsensitive);
 }
 
+// The UTF-8 size of every start of `text` (sizes[k]: its first k
+// characters), counted as QString::toUtf8 counts: a surrogate pair takes 4
+// bytes, a lone surrogate 1. One pass, so that cutting a long name stays
+// linear in its length.
+std::vector<qsizetype> utf8PrefixSizes(const QString &text)
+{
+    std::vector<qsizetype> sizes(std::size_t(text.size()) + 1, 0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        qsizetype bytes = 1;
+        if (QChar::isLowSurrogate(u) && i > 0 && text.at(i - 1).isHighSurrogate())
+            bytes = 3; // completes a pair of 4 with the high half counted before
+        else if (!QChar::isSurrogate(u))
+            bytes = u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        sizes[std::size_t(i) + 1] = sizes[std::size_t(i)] + bytes;
+    }
+    return sizes;
+}
+
+// The longest start of `stem` that fits in `budget` bytes, cut one character
+// at a time and never ending in the first half of a surrogate pair.
+QString cutToBytes(const QString &stem, qsizetype budget)
+{
+    const std::vector<qsizetype> sizes = utf8PrefixSizes(stem);
+    qsizetype length = stem.size();
+    while (length > 0 && sizes[std::size_t(length)] > budget) {
+        --length;
+        if (length > 0 && stem.at(length - 1).isHighSurrogate())
+            --length;
+    }
+    return stem.left(length);
+}
+
+// The extension a cut keeps: a short one after the last dot, if any.
+QString shortExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot > 0 && name.size() - dot <= 16) ? name.mid(dot) : QString();
+}
+
+qsizetype utf8Size(const QString &text)
+{
+    return text.toUtf8().size();
+}
+
 // Cuts a name to the byte limit, keeping its extension when it has a short one.
 QString bounded(const QString &name)
 {
-    if (name.toUtf8().size() <= kMaxNameBytes)
+    if (utf8Size(name) <= kMaxNameBytes)
         return name;
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = (dot > 0 && name.size() - dot <= 16) ? name.mid(dot) : QString();
-    QString stem = name.left(name.size() - extension.size());
-    while (!stem.isEmpty() && (stem + extension).toUtf8().size() > kMaxNameBytes) {
-        stem.chop(1);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate())
-            stem.chop(1);
-    }
-    return stem + extension;
+    const QString extension = shortExtension(name);
+    const QString stem = name.left(name.size() - extension.size());
+    return cutToBytes(stem, kMaxNameBytes - utf8Size(extension)) + extension;
 }
 
-// "name.jpg" -> "name-2.jpg"
-QString numbered(const QString &name, int n)
+// "name.jpg" -> "name-2.jpg". A name too long to take its number is cut in
+// its stem, never in the number: two addresses must not meet again under one
+// name (and the search for a free number would never end).
+QString numbered(const QString &name, qsizetype n)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
     const QString suffix = QStringLiteral("-%1").arg(n);
-    if (dot <= 0)
-        return bounded(name + suffix);
-    return bounded(name.left(dot) + suffix + name.mid(dot));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString plain = dot <= 0 ? name + suffix : name.left(dot) + suffix + name.mid(dot);
+    if (utf8Size(plain) <= kMaxNameBytes)
+        return plain;
+    const QString extension = shortExtension(name);
+    const QString stem = name.left(name.size() - extension.size());
+    return cutToBytes(stem, kMaxNameBytes - utf8Size(suffix) - utf8Size(extension)) + suffix + extension;
+}
+
+// Windows drops trailing dots and blanks: they become "_".
+void defuseTrailingDotsAndBlanks(QString &name)
+{
+    for (qsizetype i = name.size() - 1; i >= 0 && (name.at(i) == u'.' || name.at(i) == u' '); --i)
+        name[i] = u'_';
+}
+
+// Makes `candidate` when needed and accepts only a real folder of this user,
+// made private; the reason when it is not usable, else empty.
+QString privateFolderProblem(const QString &candidate)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(candidate);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("Cannot create %1: %2").arg(candidate, QString::fromLocal8Bit(strerror(errno)));
+    // Someone else may have made the name first: accept only our own real
+    // folder, and keep it private.
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0)
+        return QStringLiteral("Cannot inspect %1").arg(candidate);
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 is not a folder (a link or a file stands there)").arg(candidate);
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("%1 belongs to another user").arg(candidate);
+    if ((info.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return QStringLiteral("Cannot make %1 private").arg(candidate);
+#else
+    QFileInfo info(candidate);
+    if (info.isSymLink() || info.isJunction() || (info.exists() && !info.isDir()))
+        return QStringLiteral("%1 is not a folder (a link or a file stands there)").arg(candidate);
+    if (!QDir().mkpath(candidate))
+        return QStringLiteral("Cannot create %1").arg(candidate);
+    QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
+    return {};
+}
+
+// Inside the user's folder every process works in a folder of its own, so
+// two runs at the same time never share a file. It lasts as long as the
+// process (every WorkingFolder on that user's folder shares it) and goes when
+// the process ends; the folders of processes that died are removed when the
+// first one is made.
+const QString kProcessFolderPrefix = QStringLiteral("run-");
+
+QString processFolderIn(const QString &userFolder, QString *error)
+{
+    static std::map<QString, std::unique_ptr<ProcessFolder>> folders;
+    auto known = folders.find(userFolder);
+    if (known == folders.end()) {
+        ProcessFolder::removeAbandoned(userFolder, kProcessFolderPrefix);
+        std::unique_ptr<ProcessFolder> made = ProcessFolder::create(userFolder, kProcessFolderPrefix, 0700, error);
+        if (!made)
+            return {};
+        known = folders.emplace(userFolder, std::move(made)).first;
+    }
+    return known->second->path();
 }
 
 } // namespace
@@ -92,45 +200,18 @@ QString WorkingFolder::path()
         m_error = QStringLiteral("The temporary directory \"%1\" is not usable").arg(m_base);
         return {};
     }
-    const QString candidate = QDir(m_base).filePath(folderName());
-#ifdef Q_OS_UNIX
-    const QByteArray native = QFile::encodeName(candidate);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        m_error = QStringLiteral("Cannot create %1: %2").arg(candidate, QString::fromLocal8Bit(strerror(errno)));
+    const QString userFolder = QDir::cleanPath(QDir(m_base).filePath(folderName()));
+    m_error = privateFolderProblem(userFolder);
+    if (!m_error.isEmpty())
         return {};
-    }
-    // Someone else may have made the name first: accept only our own real
-    // folder, and keep it private.
-    struct stat info;
-    if (::lstat(native.constData(), &info) != 0) {
-        m_error = QStringLiteral("Cannot inspect %1").arg(candidate);
+    const QString runFolder = processFolderIn(userFolder, &m_error);
+    if (runFolder.isEmpty())
         return {};
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        m_error = QStringLiteral("%1 is not a folder (a link or a file stands there)").arg(candidate);
+    // Made again if someone removed it, and kept private.
+    m_error = privateFolderProblem(runFolder);
+    if (!m_error.isEmpty())
         return {};
-    }
-    if (info.st_uid != ::getuid()) {
-        m_error = QStringLiteral("%1 belongs to another user").arg(candidate);
-        return {};
-    }
-    if ((info.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0) {
-        m_error = QStringLiteral("Cannot make %1 private").arg(candidate);
-        return {};
-    }
-#else
-    QFileInfo info(candidate);
-    if (info.isSymLink() || info.isJunction() || (info.exists() && !info.isDir())) {
-        m_error = QStringLiteral("%1 is not a folder (a link or a file stands there)").arg(candidate);
-        return {};
-    }
-    if (!QDir().mkpath(candidate)) {
-        m_error = QStringLiteral("Cannot create %1").arg(candidate);
-        return {};
-    }
-    QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-#endif
-    m_path = QDir::cleanPath(candidate);
+    m_path = runFolder;
     return m_path;
 }
 
@@ -146,15 +227,16 @@ QString WorkingFolder::safeFileName(const QString &name)
     }
     // Windows drops trailing dots and blanks; "." and ".." name folders, and
     // a leading dot would hide the file from the user.
-    for (qsizetype i = safe.size() - 1; i >= 0 && (safe.at(i) == u'.' || safe.at(i) == u' '); --i)
-        safe[i] = u'_';
+    defuseTrailingDotsAndBlanks(safe);
     if (safe.startsWith(u'.'))
         safe[0] = u'_';
     if (safe.isEmpty())
         safe = QStringLiteral("_");
     if (isReservedDeviceName(safe))
         safe.prepend(u'_');
-    return bounded(safe);
+    safe = bounded(safe);
+    defuseTrailingDotsAndBlanks(safe); // a cut may end at a dot or a blank
+    return safe;
 }
 
 QString WorkingFolder::localFileFor(const QString &collection, const QString &lastSegment, const QString &address)
@@ -169,8 +251,16 @@ QString WorkingFolder::localFileFor(const QString &collection, const QString &la
 
     const QString wanted = safeFileName(collection + u'_' + lastSegment);
     QString name = wanted;
-    for (int n = 2; m_addressOfName.contains(name.toLower()); ++n)
-        name = numbered(wanted, n);
+    if (m_addressOfName.contains(wanted.toLower())) {
+        // Names are never given back, so every number below the one this
+        // name took last is still taken: the search goes on from there
+        // instead of trying 2, 3, ... again for each new address.
+        qsizetype &next = m_nextNumber[wanted.toLower()];
+        next = qMax<qsizetype>(next, 2);
+        do {
+            name = numbered(wanted, next++);
+        } while (m_addressOfName.contains(name.toLower()));
+    }
     m_addressOfName.insert(name.toLower(), owner);
     m_nameOfAddress.insert(owner, name);
     return folder + u'/' + name;

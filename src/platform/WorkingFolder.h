@@ -9,7 +9,9 @@
 
 // The private folder that receives every download: one per user inside the
 // system's temporary directory, created with owner-only rights and refused
-// when it is a link or belongs to someone else. It also hands out the local
+// when it is a link or belongs to someone else, and inside it one folder per
+// process (ProcessFolder), so that two runs at the same time never share a
+// file; it goes when the process ends. It also hands out the local
 // file names: "<collection>_<last segment of the address>", made safe for
 // Windows and Linux file systems and kept inside the folder, and different
 // for two different addresses that would otherwise share a name.
@@ -20,8 +22,9 @@ public:
 
     explicit WorkingFolder(QString baseDirectory = {}); // empty: the system's temporary directory
 
-    // The folder, created when needed, without a trailing separator; empty
-    // when it cannot be made or is not safe (errorString() says why).
+    // The folder of this process, created when needed, without a trailing
+    // separator; empty when it cannot be made or is not safe (errorString()
+    // says why). Every WorkingFolder on the same base shares it.
     QString path();
     QString errorString() const { return m_error; }
 
@@ -47,4 +50,5 @@ private:
     QString m_error;
     QHash<QString, QString> m_addressOfName; // lower-cased file name -> address that owns it
     QHash<QString, QString> m_nameOfAddress; // address (with collection) -> file name
+    QHash<QString, qsizetype> m_nextNumber;  // lower-cased wanted name -> the number to try next
 };

@@ -1,6 +1,7 @@
 #include "wizard/QtScreens.h"
 
 #include "platform/ErrorRaising.h"
+#include "platform/Inet.h"
 #include "wizard/MessageBoxPrompt.h"
 #include "wizard/QtChooserScreen.h"
 #include "wizard/QtSummaryScreen.h"
@@ -9,18 +10,30 @@
 #include "wizard/frmCmpdDoc.h"
 #include "wizard/frmAbout.h"
 
+#include <QPointer>
+
 // The progress display as the loader sees it: the process-wide dialog,
-// created again by a phase that starts after it was unloaded.
+// created again by a phase that starts after it was unloaded. Its Cancel
+// also abandons the request under way, so that a server that does not
+// answer cannot keep the user waiting.
 class QtScreens::Progress : public ProgressScreen
 {
 public:
     void setupProgress(const QString &szMsg, qint32 lNum) override
     {
-        dialogWorking::instance().setupProgress(szMsg, lNum);
+        dialogWorking &dialog = dialogWorking::instance();
+        if (m_wired != &dialog) {
+            QObject::connect(&dialog, &dialogWorking::cancelRequested, &dialog, [] { Inet::instance().cancel(); });
+            m_wired = &dialog;
+        }
+        dialog.setupProgress(szMsg, lNum);
     }
     void addOne() override { dialogWorking::instance().addOne(); }
     bool bCancel() const override { return dialogWorking::isLoaded() && dialogWorking::instance().bCancel; }
     void unload() override { dialogWorking::unloadInstance(); }
+
+private:
+    QPointer<dialogWorking> m_wired; // the instance whose Cancel reaches the component
 };
 
 namespace {

@@ -85,15 +85,18 @@ void dialogWorking::addOne()
 void dialogWorking::onCancelClicked()
 {
     bCancel = true;
+    emit cancelRequested();
 }
 
 void dialogWorking::closeEvent(QCloseEvent *event)
 {
     bCancel = true;
     event->ignore();
+    emit cancelRequested();
 }
 
 void dialogWorking::reject()
 {
     bCancel = true;
+    emit cancelRequested();
 }

@@ -10,8 +10,10 @@ class QPushButton;
 
 // The progress dialog of the loading step: shown without blocking the
 // loader, but modal for the rest of the process while it is up; one
-// process-wide instance created on first use. It decides nothing: its Cancel button only
-// raises bCancel, which the loader reads between two favourites.
+// process-wide instance created on first use. It decides nothing: its Cancel
+// button raises bCancel, which the loader reads between two favourites, and
+// announces the press (cancelRequested), so that the request under way can
+// be abandoned at once.
 class dialogWorking : public QDialog
 {
     Q_OBJECT
@@ -33,6 +35,10 @@ public:
     QLabel *lblInstructions;
     QProgressBar *progressLoad;
     QPushButton *cmdCancel;
+
+signals:
+    // Cancel, the close box or Esc: the user asks to stop, now.
+    void cancelRequested();
 
 protected:
     // The window's close box and Esc ask to stop, like Cancel, and leave the

@@ -38,6 +38,7 @@ private slots:
     void objectFailureIsSilent();
     void silentServerEndsInFailure();
     void sameLastSegmentKeptApart();
+    void longSharedLastSegmentKeptApart();
     void collectionNameCannotLeaveTheFolder();
 
 private:
@@ -208,6 +209,25 @@ void TestItemDownloads::sameLastSegmentKeptApart()
     QVERIFY(firstPath != secondPath);
     QCOMPARE(TestFiles::fileBytes(firstPath), QByteArray("first x"));
     QCOMPARE(TestFiles::fileBytes(secondPath), QByteArray("second x"));
+}
+
+void TestItemDownloads::longSharedLastSegmentKeptApart()
+{
+    // No file system holds a name this long: the server answers from its fault table.
+    const QString segment = QString(600, u'L') + QStringLiteral("1.png");
+    const QString iconPath = QStringLiteral("/c/thumbs/") + segment;
+    const QString objectPath = QStringLiteral("/c/image/") + segment;
+    m_server->server().setFault(iconPath, Fault::body("long thumbnail", "image/png"));
+    m_server->server().setFault(objectPath, Fault::body("long object", "image/png"));
+    const auto one = item(QStringLiteral("Prints"), iconPath, objectPath);
+
+    const QString icon = one->getIcon();
+    const QString object = one->getObject();
+
+    QCOMPARE(QFileInfo(icon).fileName(), QStringLiteral("Prints_") + QString(189, u'L') + QStringLiteral(".png"));
+    QCOMPARE(QFileInfo(object).fileName(), QStringLiteral("Prints_") + QString(187, u'L') + QStringLiteral("-2.png"));
+    QCOMPARE(TestFiles::fileBytes(icon), QByteArray("long thumbnail"));
+    QCOMPARE(TestFiles::fileBytes(object), QByteArray("long object"));
 }
 
 void TestItemDownloads::collectionNameCannotLeaveTheFolder()

@@ -1,14 +1,18 @@
 #include "platform/WorkingFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestWorkingFolder : public QObject
@@ -17,6 +21,8 @@ class TestWorkingFolder : public QObject
 private slots:
     void createdPrivate();
     void existingFolderIsMadePrivate();
+    void eachProcessWorksInAFolderOfItsOwn();
+    void foldersOfEndedProcessesAreRemoved();
     void linkInPlaceOfTheFolderIsRefused();
     void folderOfAnotherUserIsRefused();
     void missingTemporaryDirectoryIsRefused();
@@ -26,6 +32,9 @@ private slots:
     void safeFileName();
     void differentAddressesNeverShareAName();
     void sameAddressKeepsItsName();
+    void longNamesKeepTheirNumber_data();
+    void longNamesKeepTheirNumber();
+    void manyAddressesShareALastSegment();
     void writeReplacesAPlantedLink();
     void failedWriteKeepsTheOldContent();
     void failedRenameKeepsTheOldContent_data();
@@ -90,13 +99,69 @@ void TestWorkingFolder::existingFolderIsMadePrivate()
     QCOMPARE(modeOf(path), mode_t(0700));
 }
 
+// The user's private folder holds one folder per process, held by a lock
+// that names the process; every WorkingFolder of the process shares it.
+void TestWorkingFolder::eachProcessWorksInAFolderOfItsOwn()
+{
+    QTemporaryDir base;
+    WorkingFolder folder(base.path());
+    const QString path = folder.path();
+    const QString userFolder = base.filePath(QStringLiteral("vellora-%1").arg(::getuid()));
+    QCOMPARE(QFileInfo(path).absolutePath(), userFolder);
+    QVERIFY2(QRegularExpression(QStringLiteral("^run-[a-z0-9]{8}$")).match(QFileInfo(path).fileName()).hasMatch(),
+             qPrintable(path));
+    QCOMPARE(modeOf(userFolder), mode_t(0700));
+    QCOMPARE(modeOf(path), mode_t(0700));
+    QLockFile lock(path + QStringLiteral(".lock"));
+    qint64 pid = 0;
+    QVERIFY(lock.getLockInfo(&pid, nullptr, nullptr));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
+    QCOMPARE(WorkingFolder(base.path()).path(), path);
+    const QString local = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), QStringLiteral("http://h/1.jpg"));
+    QCOMPARE(local, path + QStringLiteral("/Maps_1.jpg"));
+}
+
+void TestWorkingFolder::foldersOfEndedProcessesAreRemoved()
+{
+    QTemporaryDir base;
+    const QDir userFolder(base.filePath(QStringLiteral("vellora-%1").arg(::getuid())));
+    QVERIFY(QDir().mkdir(userFolder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // A run that was killed left its folder and its lock, which names it.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    QVERIFY(QDir().mkdir(userFolder.filePath(QStringLiteral("run-ended001"))));
+    QVERIFY(WorkingFolder::writeFile(userFolder.filePath(QStringLiteral("run-ended001/Maps_1.jpg")), "left"));
+    QVERIFY(WorkingFolder::writeFile(userFolder.filePath(QStringLiteral("run-ended001.lock")),
+                                     QByteArray::number(ended) + '\n'));
+    // A run under way holds its lock.
+    QVERIFY(QDir().mkdir(userFolder.filePath(QStringLiteral("run-running1"))));
+    QVERIFY(WorkingFolder::writeFile(userFolder.filePath(QStringLiteral("run-running1/Maps_1.jpg")), "in use"));
+    QLockFile running(userFolder.filePath(QStringLiteral("run-running1.lock")));
+    running.setStaleLockTime(0);
+    QVERIFY(running.tryLock(0));
+
+    const QString path = WorkingFolder(base.path()).path();
+
+    QVERIFY(!path.isEmpty());
+    const QString own = QFileInfo(path).fileName();
+    QStringList expected{own, own + QStringLiteral(".lock"), QStringLiteral("run-running1"),
+                         QStringLiteral("run-running1.lock")};
+    expected.sort();
+    QCOMPARE(userFolder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+    QCOMPARE(contentOf(userFolder.filePath(QStringLiteral("run-running1/Maps_1.jpg"))), QByteArray("in use"));
+}
+
 void TestWorkingFolder::linkInPlaceOfTheFolderIsRefused()
 {
     QTemporaryDir base;
     QTemporaryDir elsewhere;
-    const QString name = QFileInfo(WorkingFolder(base.path()).path()).fileName();
-    QVERIFY(QDir(base.path()).rmdir(name));
-    QVERIFY(QFile::link(elsewhere.path(), QDir(base.path()).filePath(name)));
+    // The user's folder, which holds the folder of this process.
+    const QString userFolder = QFileInfo(WorkingFolder(base.path()).path()).absolutePath();
+    QCOMPARE(QFileInfo(userFolder).absolutePath(), base.path());
+    QVERIFY(QDir(userFolder).removeRecursively());
+    QVERIFY(QFile::link(elsewhere.path(), userFolder));
 
     WorkingFolder folder(base.path());
     QCOMPARE(folder.path(), QString());
@@ -147,6 +212,11 @@ void TestWorkingFolder::localNamesStayInside_data()
     QTest::newRow("Windows-invalid characters") << "a<b>c" << "d:e|f?g*h\"i.jpg" << "a_b_c_d_e_f_g_h_i.jpg";
     QTest::newRow("trailing dots and blanks") << "Maps" << "x. ." << "";
     QTest::newRow("1,000-character segment") << "Maps" << QString(1000, u'n') + QStringLiteral(".jpg") << "";
+    // Cut at the limit of 200 bytes, the name would end in a blank.
+    QTest::newRow("cut at a blank") << "Maps" << QString(194, u'n') + QStringLiteral(" ") + QString(300, u'm')
+                                   << QStringLiteral("Maps_") + QString(194, u'n') + u'_';
+    QTest::newRow("100,000-character collection name") << QString(100000, u'C') << "1.jpg"
+                                                       << QString(196, u'C') + QStringLiteral(".jpg");
 }
 
 void TestWorkingFolder::localNamesStayInside()
@@ -225,6 +295,95 @@ void TestWorkingFolder::sameAddressKeepsItsName()
     QCOMPARE(folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), address), first);
     // The same address in another collection is another file.
     QVERIFY(folder.localFileFor(QStringLiteral("Prints"), QStringLiteral("1.jpg"), address) != first);
+}
+
+void TestWorkingFolder::longNamesKeepTheirNumber_data()
+{
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QString>("segment");
+    QTest::addColumn<QStringList>("names"); // of three addresses sharing the segment, in order
+
+    // A favourite whose thumbnail and object share one long last segment.
+    const QString longSegment = QString(600, u'L') + QStringLiteral("1.png");
+    QTest::newRow("600-character segment")
+        << "c" << longSegment
+        << QStringList{QStringLiteral("c_") + QString(194, u'L') + QStringLiteral(".png"),
+                       QStringLiteral("c_") + QString(192, u'L') + QStringLiteral("-2.png"),
+                       QStringLiteral("c_") + QString(192, u'L') + QStringLiteral("-3.png")};
+    // Any two favourites of a collection with a long name.
+    QTest::newRow("200-character collection name")
+        << QString(200, u'C') << "1.jpg"
+        << QStringList{QString(196, u'C') + QStringLiteral(".jpg"), QString(194, u'C') + QStringLiteral("-2.jpg"),
+                       QString(194, u'C') + QStringLiteral("-3.jpg")};
+    QTest::newRow("without an extension")
+        << "c" << QString(300, u'n')
+        << QStringList{QStringLiteral("c_") + QString(198, u'n'), QStringLiteral("c_") + QString(196, u'n') + QStringLiteral("-2"),
+                       QStringLiteral("c_") + QString(196, u'n') + QStringLiteral("-3")};
+    // Two bytes a character: the cut counts bytes, not characters.
+    const QString e = QString::fromUtf8("\xc3\xa9");
+    QTest::newRow("two-byte characters")
+        << QString::fromUtf8("Z\xc3\xbcrich") << e.repeated(150) + QStringLiteral(".png")
+        << QStringList{QString::fromUtf8("Z\xc3\xbcrich_") + e.repeated(94) + QStringLiteral(".png"),
+                       QString::fromUtf8("Z\xc3\xbcrich_") + e.repeated(93) + QStringLiteral("-2.png"),
+                       QString::fromUtf8("Z\xc3\xbcrich_") + e.repeated(93) + QStringLiteral("-3.png")};
+    // Four bytes a character, and a pair of UTF-16 halves that a cut never splits.
+    const QString face = QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("surrogate pairs")
+        << "c" << face.repeated(100) + QStringLiteral(".png")
+        << QStringList{QStringLiteral("c_") + face.repeated(48) + QStringLiteral(".png"),
+                       QStringLiteral("c_") + face.repeated(48) + QStringLiteral("-2.png"),
+                       QStringLiteral("c_") + face.repeated(48) + QStringLiteral("-3.png")};
+}
+
+void TestWorkingFolder::longNamesKeepTheirNumber()
+{
+    QFETCH(QString, collection);
+    QFETCH(QString, segment);
+    QFETCH(QStringList, names);
+
+    QTemporaryDir base;
+    WorkingFolder folder(base.path());
+    QStringList given;
+    for (const QString &kind : {QStringLiteral("thumbs"), QStringLiteral("image"), QStringLiteral("other")}) {
+        const QString local = folder.localFileFor(collection, segment, QStringLiteral("http://h/c/%1/").arg(kind) + segment);
+        QCOMPARE(QFileInfo(local).absolutePath(), folder.path());
+        given << QFileInfo(local).fileName();
+    }
+    QCOMPARE(given, names);
+    for (const QString &name : given) {
+        QVERIFY2(name.toUtf8().size() <= 200, qPrintable(name));
+        QVERIFY(WorkingFolder::writeFile(folder.path() + u'/' + name, name.toUtf8()));
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 3);
+}
+
+// Many favourites whose objects share a last segment (/c/image/<i>/x.png)
+// take the numbers one after the other; a long shared segment likewise.
+void TestWorkingFolder::manyAddressesShareALastSegment()
+{
+    QTemporaryDir base;
+    WorkingFolder folder(base.path());
+    const QString longSegment = QString(300, u'L') + QStringLiteral(".png");
+    for (int i = 1; i <= 1200; ++i) {
+        const QString shortName = QFileInfo(folder.localFileFor(
+            QStringLiteral("c"), QStringLiteral("x.png"), QStringLiteral("http://h/c/image/%1/x.png").arg(i))).fileName();
+        const QString longName = QFileInfo(folder.localFileFor(
+            QStringLiteral("c"), longSegment, QStringLiteral("http://h/c/image/%1/").arg(i) + longSegment)).fileName();
+        if (i == 1) {
+            QCOMPARE(shortName, QStringLiteral("c_x.png"));
+            QCOMPARE(longName, QStringLiteral("c_") + QString(194, u'L') + QStringLiteral(".png"));
+        } else {
+            QCOMPARE(shortName, QStringLiteral("c_x-%1.png").arg(i));
+            const QString number = QStringLiteral("-%1").arg(i);
+            QCOMPARE(longName, QStringLiteral("c_") + QString(194 - number.size(), u'L') + number + QStringLiteral(".png"));
+        }
+    }
+    // An address that holds a name keeps it, and a literal "x-2.png" is kept
+    // apart from the numbered one.
+    QCOMPARE(QFileInfo(folder.localFileFor(QStringLiteral("c"), QStringLiteral("x.png"), QStringLiteral("http://h/c/image/7/x.png"))).fileName(),
+             QStringLiteral("c_x-7.png"));
+    QCOMPARE(QFileInfo(folder.localFileFor(QStringLiteral("c"), QStringLiteral("x-2.png"), QStringLiteral("http://h/x-2.png"))).fileName(),
+             QStringLiteral("c_x-2-2.png"));
 }
 
 void TestWorkingFolder::writeReplacesAPlantedLink()

@@ -5,6 +5,9 @@
 #include "ScriptedScreens.h"
 #include "ServerThread.h"
 
+#include "Fault.h"
+#include "SampleServer.h"
+
 #include "core/Vellora.h"
 #include "core/VelloraSeams.h"
 #include "RecordingPrompt.h"
@@ -34,7 +37,7 @@ private slots:
     void closeBoxAsksToStopAndKeepsTheDialog();
     void unloadedDialogIsCreatedAnew();
     void cancelClickedWhileTheThirdFavoriteLoads();
-    void cancelClickedWhileTheListIsFetchedIsForgotten();
+    void cancelClickedWhileTheListIsFetchedEndsTheRun();
 };
 
 void TestDialogWorking::cleanup()
@@ -154,8 +157,9 @@ void TestDialogWorking::cancelClickedWhileTheThirdFavoriteLoads()
         lines << CollectionsFolder::line(QStringLiteral("a"), record);
     folder.setFavorites(lines);
     ServerThread server(folder.root());
-    // The third favourite's description is slow: the click lands while it is awaited.
-    server.server().setFault(QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/a&QELPSHOWHIDE=yes&QELPPTR=3"), Fault::delay(200));
+    // The third favourite's description never comes: the click lands while it is awaited.
+    const QString third = QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/a&QELPSHOWHIDE=yes&QELPPTR=3");
+    server.server().setFault(third, Fault::hold());
 
     ScriptedScreens pages;
     pages.url = server.baseUrl();
@@ -168,14 +172,10 @@ void TestDialogWorking::cancelClickedWhileTheThirdFavoriteLoads()
     dialogWorking &dialog = dialogWorking::instance();
     QString labelWhileWaiting;
     bool visibleWhileWaiting = false;
-    connect(dialog.progressLoad, &QProgressBar::valueChanged, &dialog, [&](int value) {
-        if (value == 2 && dialog.lNum == 5) {
-            QTimer::singleShot(0, &dialog, [&] {
-                visibleWhileWaiting = dialog.isVisible();
-                labelWhileWaiting = dialog.lblInstructions->text();
-                QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
-            });
-        }
+    connect(&server.server(), &SampleServer::requestHeld, &dialog, [&] {
+        visibleWhileWaiting = dialog.isVisible();
+        labelWhileWaiting = dialog.lblInstructions->text();
+        QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
     });
 
     QVERIFY(!vellora.startWizard(11));
@@ -183,18 +183,21 @@ void TestDialogWorking::cancelClickedWhileTheThirdFavoriteLoads()
     QVERIFY(visibleWhileWaiting);
     QCOMPARE(labelWhileWaiting, QStringLiteral("Loading 5 from My Favorites.  2 of 5 loaded."));
     QCOMPARE(prompt.messages().size(), 0);
-    QCOMPARE(vellora.returnNumItems(), 3); // the favourite under way is completed
+    // The request under way is abandoned at once and not tried again; the
+    // favourite it belonged to is not kept half loaded.
+    QCOMPARE(vellora.returnNumItems(), 2);
     QVERIFY(!dialogWorking::isLoaded());
     const QStringList log = server.server().requestLog();
-    QVERIFY(!log.join(u' ').contains(QStringLiteral("QELPPTR=4")));
+    QCOMPARE(log.constLast(), third);
+    QCOMPARE(log.count(third), 1);
 }
 
-void TestDialogWorking::cancelClickedWhileTheListIsFetchedIsForgotten()
+void TestDialogWorking::cancelClickedWhileTheListIsFetchedEndsTheRun()
 {
     CollectionsFolder folder;
     folder.setFavorites({CollectionsFolder::line(QStringLiteral("b"), 1), CollectionsFolder::line(QStringLiteral("b"), 2)});
     ServerThread server(folder.root());
-    server.server().setFault(QStringLiteral("/cgi-bin/getfavorites.exe"), Fault::delay(100));
+    server.server().setFault(QStringLiteral("/cgi-bin/getfavorites.exe"), Fault::hold());
     ScriptedScreens pages;
     pages.url = server.baseUrl();
     QtScreens screens(&pages.welcome(), &pages.summary(), &pages.chooser());
@@ -204,17 +207,20 @@ void TestDialogWorking::cancelClickedWhileTheListIsFetchedIsForgotten()
     VelloraSeams::attachScreens(vellora, screens);
 
     bool clicked = false;
-    QTimer::singleShot(0, [&] {
+    QObject context;
+    connect(&server.server(), &SampleServer::requestHeld, &context, [&] {
         clicked = dialogWorking::isLoaded() && dialogWorking::instance().isVisible();
         if (clicked)
             QTest::mouseClick(dialogWorking::instance().cmdCancel, Qt::LeftButton);
     });
 
-    QVERIFY(vellora.startWizard(11));
+    QVERIFY(!vellora.startWizard(11));
 
     QVERIFY(clicked);
-    QCOMPARE(vellora.returnNumItems(), 2);
+    QCOMPARE(prompt.messages().size(), 0);
+    QCOMPARE(vellora.returnNumItems(), 0);
     QVERIFY(!dialogWorking::isLoaded());
+    QCOMPARE(server.server().requestLog(), QStringList{QStringLiteral("/cgi-bin/getfavorites.exe")});
 }
 
 QTEST_MAIN(TestDialogWorking)

@@ -322,8 +322,9 @@ void TestVelloraImport::unsupportedHostVersion()
 
 void TestVelloraImport::ctrlCDuringLoadingWritesNothing()
 {
-    // The first description is held at the server until Ctrl-C has been sent,
-    // so the signal comes while the first favourite is being added.
+    // The first description is held at the server and never answered, so
+    // the signal comes while the first favourite is being added, and only
+    // abandoning the request ends the wait.
     SampleServer &server = m_server->server();
     server.setFault(QStringLiteral("/cgi-bin/desc.exe"), Fault::hold().times(1));
     QProcess process;
@@ -334,7 +335,6 @@ void TestVelloraImport::ctrlCDuringLoadingWritesNothing()
     connect(&server, &SampleServer::requestHeld, &whileRunning, [&](const QString &target) {
         held << target;
         ::kill(pid_t(process.processId()), SIGINT);
-        server.releaseHeld();
     });
     QEventLoop untilFinished;
     connect(&process, &QProcess::finished, &untilFinished, &QEventLoop::quit);
@@ -349,21 +349,18 @@ void TestVelloraImport::ctrlCDuringLoadingWritesNothing()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     // The first favourite of the sample data: Historic Maps, record 101. Its
-    // description and thumbnail are fetched, then the interruption is read
-    // and nothing more is asked for.
+    // description is abandoned, and nothing more is asked for.
     const QString description = QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101");
     QCOMPARE(held, QStringList{description});
     QCOMPARE(server.requestLog(),
              (QStringList{QStringLiteral("/cgi-bin/getfavorites.exe"), QStringLiteral("/catalog.txt"),
-                          QStringLiteral("/maps/index/etc/config.txt"), description,
-                          QStringLiteral("/maps/thumbs/zurich-1850.png")}));
+                          QStringLiteral("/maps/index/etc/config.txt"), description}));
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()).split(u'\n'),
              (QStringList{
                  QStringLiteral("[--------------------] Getting information from My Favorites. . . Attempting to connect "
                                 "to server."),
                  QStringLiteral("[####################] Getting information from My Favorites. . .1 of 1 loaded."),
                  QStringLiteral("[--------------------] Loading 16 from My Favorites.   Attempting to connect to server."),
-                 QStringLiteral("[#-------------------] Loading 16 from My Favorites.  1 of 16 loaded."),
                  QStringLiteral("vellora-import: the import did not finish; nothing was written."),
                  QString()}));
     QCOMPARE(process.readAllStandardOutput(), QByteArray());

@@ -55,6 +55,8 @@ private slots:
     void runsAtOnceKeepEveryUrl();
     void summaryWithoutCollectionEndsTheRun();
     void ctrlCCancelsTheLoading();
+    void interruptionReachesTheEventLoop_data();
+    void interruptionReachesTheEventLoop();
     void barStaysFullPastTheAnnouncedCount();
 
 private:
@@ -259,6 +261,29 @@ void TestUnattended::ctrlCCancelsTheLoading()
     QVERIFY(interrupts.isInterrupted());
     QCOMPARE(vellora.returnNumItems(), 1);
     QVERIFY(!readAll(m_stream).contains(QStringLiteral("Error")));
+}
+
+void TestUnattended::interruptionReachesTheEventLoop_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+// Both signals raise the flag and are announced from the event loop, where
+// a request that waits can be abandoned.
+void TestUnattended::interruptionReachesTheEventLoop()
+{
+    QFETCH(int, signal);
+    InterruptWatcher interrupts;
+    QSignalSpy announced(&interrupts, &InterruptWatcher::interrupted);
+    QVERIFY(!interrupts.isInterrupted());
+
+    std::raise(signal);
+
+    QVERIFY(interrupts.isInterrupted());
+    QCOMPARE(announced.count(), 0); // not from the handler itself
+    QTRY_COMPARE(announced.count(), 1);
 }
 
 void TestUnattended::barStaysFullPastTheAnnouncedCount()
