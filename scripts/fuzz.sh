@@ -7,6 +7,7 @@
 # build-fuzz/runs/<target>/artifacts/).
 #   VELLORA_FUZZ_DIR      the build folder (default: build-fuzz)
 #   VELLORA_FUZZ_TARGETS  the targets to run, blank-separated (default: all)
+#   VELLORA_FUZZ_RUNS     also stop each target after this many runs
 # For long runs on a shared machine: nice -n 19 scripts/fuzz.sh 3600
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,9 +46,12 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # A value of libFuzzer's last status line ("cov: 185 ft: 427 corp: 110/7003b").
-field() { sed -nE "s/.* $1: ([0-9/]+b?) .*/\\1/p" <<<"$status_line"; }
+field() { sed -nE "s|.* $1: ([0-9]+(/[0-9]+[KMG]?b)?) .*|\\1|p" <<<"$status_line"; }
 # A value of the final statistics ("stat::number_of_executed_units: 103124").
 final_stat() { sed -nE "s/^stat::$1:[[:space:]]+([0-9]+)/\\1/p" "$2"; }
+
+limits=(-max_total_time="$seconds")
+[ -n "${VELLORA_FUZZ_RUNS:-}" ] && limits+=(-runs="$VELLORA_FUZZ_RUNS")
 
 failed=()
 printf '%-12s %12s %10s %6s %7s %14s  %s\n' target runs exec/s cov ft corpus result
@@ -59,7 +63,7 @@ for target in "${targets[@]}"; do
   log="$run_dir/fuzz.log"
   result=ok
   if ! "$build_dir/fuzz/fuzz_$target" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      "${limits[@]}" -timeout=10 -rss_limit_mb=2048 \
       -dict="fuzz/dict/$target.dict" -print_final_stats=1 \
       -artifact_prefix="$run_dir/artifacts/" "$run_dir/corpus" >"$log" 2>&1; then
     result="FAILED (see $log)"
