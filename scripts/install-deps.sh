@@ -7,13 +7,16 @@ set -euo pipefail
 # sanitizer runtimes) and nm for the exported-symbol check, CMake and Ninja,
 # Qt (HttpServer needs WebSockets, which Debian does not pull in), fonts for
 # offscreen renderings, curl for the benchmark's floor, ccache so that several
-# build folders of one machine share their compiled objects.
+# build folders of one machine share their compiled objects; clang with
+# compiler-rt's libFuzzer and sanitizer runtimes, and llvm's symbolizer for
+# their stack traces, for the fuzz targets.
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools
   qt6-httpserver-dev qt6-websockets-dev
   libgl-dev fonts-dejavu-core
   curl
+  clang libclang-rt-dev llvm
 )
 
 missing=()

@@ -57,7 +57,6 @@ private:
 
     // Loading My Favorites.
     bool getFavorites();
-    QString extractData(const QString &page) const;
     bool parseFavorites(const QString &favorites);
     qint32 addCollection(const QString &alias);
 

@@ -6,6 +6,7 @@
 
 #include "collection/Metadata.h"
 #include "item/CompoundKind.h"
+#include "item/PageEntries.h"
 #include "item/PagePointer.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
@@ -97,11 +98,11 @@ bool Item::loadLeaves(const QString &xml, const CompoundKind &kind)
     leaves.clear();
     leaves.resize(2);
     qint32 count = 0;
-    qsizetype start = xml.indexOf(kind.entryStart);
-    while (start >= 0 && !pageLimitReached()) {
+    PageEntries entries(xml, kind);
+    while (entries.atEntry() && !pageLimitReached()) {
         leaves.resize(std::size_t(count) + 2);
-        const qsizetype end = xml.indexOf(kind.entryEnd, start);
-        if (end < 0) {
+        const std::optional<QString> entry = entries.current();
+        if (!entry) {
             // Pages already made stay, but the count is not updated.
             if (kind.failsLoudly)
                 raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error: Page entry without its end tag."));
@@ -111,9 +112,9 @@ bool Item::loadLeaves(const QString &xml, const CompoundKind &kind)
         leaves[std::size_t(count)] = std::make_unique<Item>();
         // A holder of the page keeps the whole family alive, not only the page.
         leaves[std::size_t(count)]->m_familyRoot = familyKeeper();
-        initLeaf(xml.mid(start, end - start), count, kind);
+        initLeaf(*entry, count, kind);
         ++count;
-        start = xml.indexOf(kind.entryStart, end);
+        entries.next();
     }
     lPages = count;
     return true;
@@ -127,12 +128,7 @@ bool Item::initLeaf(const QString &entry, qint32 index, const CompoundKind &kind
         if (!meta)
             raiseObjectNotSet();
 
-        const qsizetype addressStart = entry.indexOf(kind.entryStart);
-        const qsizetype addressEnd = addressStart < 0 ? -1 : entry.indexOf(kind.addressEnd, addressStart);
-        if (addressEnd < 0)
-            raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error: Page address without its end tag."));
-        const qsizetype from = addressStart + kind.entryStart.size();
-        const QString address = meta->HomeInURL + entry.mid(from, addressEnd - from);
+        const QString address = meta->HomeInURL + pageAddress(entry, kind);
 
         // The page's own image serves as its thumbnail.
         page.Init(szCollection, address, address, pagePointer(entry), meta);
