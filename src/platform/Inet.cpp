@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -138,15 +139,31 @@ QString hostOf(const QUrl &url)
     return url.port() > 0 ? url.host() + u':' + QString::number(url.port()) : url.host();
 }
 
+// The process-wide component of instance().
+QPointer<Inet> g_shared;
+
 } // namespace
 
 Inet &Inet::instance()
 {
     // Owned by the application object, so it goes before the event loop does.
-    static QPointer<Inet> shared;
-    if (!shared)
-        shared = new Inet(QCoreApplication::instance());
-    return *shared;
+    if (!g_shared) {
+        g_shared = new Inet(QCoreApplication::instance());
+        qAddPostRoutine(&Inet::cleanUpAfterFailedRequests);
+    }
+    return *g_shared;
+}
+
+void Inet::cleanUpAfterFailedRequests()
+{
+    // Qt's HTTP thread tidies up a request that failed or was aborted after
+    // the fact. When the application object goes right after such a request
+    // (a program that ends at Ctrl-C, or at a server that cannot be reached),
+    // that thread may not have run yet: its work is dropped and the
+    // request's parts are never freed. A moment's grace, before the
+    // application object starts closing down, lets it run first.
+    if (g_shared && g_shared->m_failedRequests)
+        QThread::msleep(static_cast<unsigned long>(kCleanUpGrace.count()));
 }
 
 Inet::Inet(QObject *parent)
@@ -244,8 +261,10 @@ void Inet::run(Request &request, const QString &address)
     if (request.ending == Request::Ending::None && reply->isOpen())
         request.takeArrived(); // whatever arrived after the last readyRead
 
-    if (request.ending != Request::Ending::None || !answerArrived(*reply) || cutShort(request))
+    if (request.ending != Request::Ending::None || !answerArrived(*reply) || cutShort(request)) {
+        m_failedRequests = true; // see cleanUpAfterFailedRequests
         raiseFailure(request);
+    }
 }
 
 bool Inet::cutShort(const Request &request)

@@ -78,6 +78,7 @@ public:
 private:
     struct Request;
     void run(Request &request, const QString &address);
+    static void cleanUpAfterFailedRequests(); // when the application object goes
     static bool cutShort(const Request &request);
     [[noreturn]] static void raiseFailure(const Request &request);
 
@@ -88,4 +89,9 @@ private:
     std::chrono::milliseconds m_timeUnit{1000};
     qint64 m_textAnswerLimit = DefaultTextAnswerLimit;
     quint64 m_requestCount = 0;
+    // How long the process waits, when the application object goes, for
+    // Qt's HTTP thread to tidy up after failed or aborted requests; only
+    // when there was one.
+    static constexpr std::chrono::milliseconds kCleanUpGrace{50};
+    bool m_failedRequests = false;
 };
