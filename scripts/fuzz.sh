@@ -11,6 +11,8 @@
 # For long runs on a shared machine: nice -n 19 scripts/fuzz.sh 3600
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/configure.sh
+source scripts/configure.sh
 
 seconds=${1:-60}
 case "$seconds" in
@@ -27,16 +29,7 @@ options=(
   -DVELLORA_FUZZ=ON
   -DVELLORA_WERROR=ON
 )
-if command -v ccache >/dev/null 2>&1; then
-  options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}"
-  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
-fi
-if [ -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" "${options[@]}" >/dev/null
-else
-  cmake -S . -B "$build_dir" -G Ninja "${options[@]}" >/dev/null
-fi
+configure_build "$build_dir" "${options[@]}"
 # Only the targets and the layers below them, not the widgets or the programs.
 cmake --build "$build_dir" --target vellora_fuzzers --parallel "$(nproc)"
 

@@ -83,6 +83,30 @@ private:
     QWidget *m_lastAnswered = nullptr;
 };
 
+// The welcome page answered as a user does: the address typed, then Next.
+std::function<void(frmWiz1 &)> typeAddressAndGoOn(const QString &address)
+{
+    return [address](frmWiz1 &welcome) {
+        welcome.cbURL->setEditText(address);
+        QTest::mouseClick(welcome.cmdNext, Qt::LeftButton);
+    };
+}
+
+// The summary page: Advanced the first time it shows, Finish the next time;
+// `shown` collects its text each time.
+std::function<void(frmWizFinal &)> advancedThenFinish(QStringList &shown)
+{
+    return [&shown](frmWizFinal &summary) {
+        shown << summary.returnSummary();
+        // Advanced blocks while the chooser is up: clicked from a timer of
+        // its own, so that the driver answers the chooser meanwhile.
+        if (shown.size() == 1)
+            QTimer::singleShot(0, summary.cmdAdvanced, [&summary] { QTest::mouseClick(summary.cmdAdvanced, Qt::LeftButton); });
+        else
+            QTest::mouseClick(summary.cmdFinish, Qt::LeftButton);
+    };
+}
+
 } // namespace
 
 class TestWizardWindows : public QObject
@@ -138,10 +162,7 @@ void TestWizardWindows::clickedThroughFromWelcomeToFinish()
     const QString address = m_server->baseUrl();
     PageDriver driver;
     QString summaryShown;
-    driver.onWelcome = [&](frmWiz1 &page) {
-        page.cbURL->setEditText(address);
-        QTest::mouseClick(page.cmdNext, Qt::LeftButton);
-    };
+    driver.onWelcome = typeAddressAndGoOn(address);
     driver.onSummary = [&](frmWizFinal &page) {
         summaryShown = page.returnSummary();
         QTest::mouseClick(page.ckMetadata, Qt::LeftButton); // off
@@ -181,19 +202,8 @@ void TestWizardWindows::itemUntickedInTheChooser()
     const QString address = m_server->baseUrl();
     PageDriver driver;
     QStringList summaries;
-    driver.onWelcome = [&](frmWiz1 &page) {
-        page.cbURL->setEditText(address);
-        QTest::mouseClick(page.cmdNext, Qt::LeftButton);
-    };
-    driver.onSummary = [&](frmWizFinal &page) {
-        summaries << page.returnSummary();
-        // Advanced blocks while the chooser is up: clicked from a timer of
-        // its own, so that the driver answers the chooser meanwhile.
-        if (summaries.size() == 1)
-            QTimer::singleShot(0, page.cmdAdvanced, [&page] { QTest::mouseClick(page.cmdAdvanced, Qt::LeftButton); });
-        else
-            QTest::mouseClick(page.cmdFinish, Qt::LeftButton);
-    };
+    driver.onWelcome = typeAddressAndGoOn(address);
+    driver.onSummary = advancedThenFinish(summaries);
     driver.onChooser = [&](frmWiz2 &chooser) {
         QCOMPARE(chooser.cbCollection->currentText(), QStringLiteral("Alpha"));
         QAbstractItemModel *entries = chooser.lvIcons->reportView()->model();
@@ -230,14 +240,9 @@ void TestWizardWindows::cancelOnEachPage()
     QFETCH(QString, page);
     const QString address = m_server->baseUrl();
     PageDriver driver;
-    driver.onWelcome = [&](frmWiz1 &welcome) {
-        if (page == u"frmWiz1") {
-            QTest::mouseClick(welcome.cmdClose, Qt::LeftButton);
-            return;
-        }
-        welcome.cbURL->setEditText(address);
-        QTest::mouseClick(welcome.cmdNext, Qt::LeftButton);
-    };
+    driver.onWelcome = typeAddressAndGoOn(address);
+    if (page == u"frmWiz1")
+        driver.onWelcome = [](frmWiz1 &welcome) { QTest::mouseClick(welcome.cmdClose, Qt::LeftButton); };
     driver.onSummary = [&](frmWizFinal &summary) { QTest::mouseClick(summary.cmdCancel, Qt::LeftButton); };
 
     Vellora vellora;
@@ -292,17 +297,8 @@ void TestWizardWindows::cancelInAChooserDropsItsChoices()
     QStringList summaries;
     bool docMetaShown = false;
     bool expandClicked = false;
-    driver.onWelcome = [&](frmWiz1 &welcome) {
-        welcome.cbURL->setEditText(address);
-        QTest::mouseClick(welcome.cmdNext, Qt::LeftButton);
-    };
-    driver.onSummary = [&](frmWizFinal &summary) {
-        summaries << summary.returnSummary();
-        if (summaries.size() == 1)
-            QTimer::singleShot(0, summary.cmdAdvanced, [&summary] { QTest::mouseClick(summary.cmdAdvanced, Qt::LeftButton); });
-        else
-            QTest::mouseClick(summary.cmdFinish, Qt::LeftButton);
-    };
+    driver.onWelcome = typeAddressAndGoOn(address);
+    driver.onSummary = advancedThenFinish(summaries);
     driver.onChooser = [&](frmWiz2 &chooser) {
         QAbstractItemModel *entries = chooser.lvIcons->reportView()->model();
         QCOMPARE(entries->rowCount(), 2);
@@ -371,18 +367,10 @@ void TestWizardWindows::compoundObjectWithoutPages()
         m_folder->write(thumbnail, pngPicture(Qt::darkCyan));
     const QString address = m_server->baseUrl();
     PageDriver driver;
-    int summariesSeen = 0;
+    QStringList summaries;
     bool chooserStayedUp = false;
-    driver.onWelcome = [&](frmWiz1 &welcome) {
-        welcome.cbURL->setEditText(address);
-        QTest::mouseClick(welcome.cmdNext, Qt::LeftButton);
-    };
-    driver.onSummary = [&](frmWizFinal &summary) {
-        if (++summariesSeen == 1)
-            QTimer::singleShot(0, summary.cmdAdvanced, [&summary] { QTest::mouseClick(summary.cmdAdvanced, Qt::LeftButton); });
-        else
-            QTest::mouseClick(summary.cmdFinish, Qt::LeftButton);
-    };
+    driver.onWelcome = typeAddressAndGoOn(address);
+    driver.onSummary = advancedThenFinish(summaries);
     driver.onChooser = [&](frmWiz2 &chooser) {
         clickEntry(chooser, 1);
         QVERIFY(chooser.cmdExpand->isEnabled());
