@@ -4,6 +4,8 @@
 // measured in the same run, once on plain loopback and once with the server
 // holding every answer for a network's round trip.
 
+#include "BenchProcesses.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -14,95 +16,17 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <optional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-struct Usage
+// The sample server serving the synthetic set, with every answer held for a round trip.
+QStringList serverArguments(int favorites, int collections, int delayMs, const QString &logFile)
 {
-    double wallSeconds = 0;
-    double cpuSeconds = 0; // user + system
-    long peakKilobytes = 0;
-    int exitCode = -1;
-};
-
-// Runs a program to its end and reads what the kernel counted for it.
-std::optional<Usage> measure(const QString &program, const QStringList &arguments)
-{
-    QList<QByteArray> storage{QFile::encodeName(program)};
-    for (const QString &argument : arguments)
-        storage.append(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &item : storage)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
-
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return std::nullopt;
-    if (pid == 0) {
-        // Silence the child: its output is not what is measured.
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage = {};
-    if (::wait4(pid, &status, 0, &usage) != pid)
-        return std::nullopt;
-    const auto end = std::chrono::steady_clock::now();
-
-    Usage result;
-    result.wallSeconds = std::chrono::duration<double>(end - start).count();
-    result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    result.peakKilobytes = usage.ru_maxrss;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return {QStringLiteral("--synthetic"), QString::number(favorites), QStringLiteral("--collections"),
+            QString::number(collections), QStringLiteral("--delay-all"), QString::number(delayMs),
+            QStringLiteral("--request-log"), logFile};
 }
-
-// A sample server process serving the synthetic set; stopped by SIGTERM,
-// after which its request log is complete.
-class ServerProcess
-{
-public:
-    ServerProcess(const QString &program, int favorites, int collections, int delayMs, const QString &logFile)
-    {
-        m_process.setProgram(program);
-        m_process.setArguments({QStringLiteral("--synthetic"), QString::number(favorites),
-                                QStringLiteral("--collections"), QString::number(collections),
-                                QStringLiteral("--delay-all"), QString::number(delayMs),
-                                QStringLiteral("--request-log"), logFile});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (m_process.waitForStarted() && m_process.waitForReadyRead(30000))
-            m_url = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~ServerProcess() { stop(); }
-
-    QString url() const { return m_url; }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_process.processId()), SIGTERM);
-        m_process.waitForFinished(30000);
-    }
-
-private:
-    QProcess m_process;
-    QString m_url;
-};
 
 QStringList readLines(const QString &fileName)
 {
@@ -148,7 +72,7 @@ std::optional<Usage> runImport(const QString &serverProgram, const QString &impo
                                int collections, int delayMs, const QString &log, QTextStream &err)
 {
     QTemporaryDir work;
-    ServerProcess server(serverProgram, favorites, collections, delayMs, log);
+    ServerProcess server(serverProgram, serverArguments(favorites, collections, delayMs, log));
     if (server.url().isEmpty()) {
         err << "The sample server did not start." << Qt::endl;
         return std::nullopt;
@@ -173,7 +97,8 @@ std::optional<Usage> runFloor(const QString &serverProgram, const QString &curl,
                               int delayMs, const QStringList &targets, QTextStream &err)
 {
     QTemporaryDir work;
-    ServerProcess server(serverProgram, favorites, collections, delayMs, work.filePath(QStringLiteral("floor.log")));
+    ServerProcess server(serverProgram,
+                         serverArguments(favorites, collections, delayMs, work.filePath(QStringLiteral("floor.log"))));
     const QString config = work.filePath(QStringLiteral("curl.config"));
     if (server.url().isEmpty() || !writeCurlConfig(config, server.url(), targets)) {
         err << "Could not prepare the curl run." << Qt::endl;
@@ -217,7 +142,8 @@ std::optional<qint64> countInstructions(const QString &valgrind, const QString &
                                         const QString &importProgram, int favorites, int collections, int delayMs)
 {
     QTemporaryDir work;
-    ServerProcess server(serverProgram, favorites, collections, delayMs, work.filePath(QStringLiteral("log")));
+    ServerProcess server(serverProgram,
+                         serverArguments(favorites, collections, delayMs, work.filePath(QStringLiteral("log"))));
     if (server.url().isEmpty())
         return std::nullopt;
     QProcess run;

@@ -6,15 +6,17 @@ set -euo pipefail
 # What the build, the tests and the benchmarks use: the compiler (with its
 # sanitizer runtimes) and nm for the exported-symbol check, CMake and Ninja,
 # Qt (HttpServer needs WebSockets, which Debian does not pull in), fonts for
-# offscreen renderings, curl for the benchmark's floor, ccache so that several
-# build folders of one machine share their compiled objects; clang with
-# compiler-rt's libFuzzer and sanitizer runtimes, and llvm's symbolizer for
-# their stack traces, for the fuzz targets.
+# offscreen renderings, zlib for compressed answers, curl for the benchmark's
+# floor, ccache so that several build folders of one machine share their
+# compiled objects; clang with compiler-rt's libFuzzer and sanitizer
+# runtimes, and llvm's symbolizer for their stack traces, for the fuzz
+# targets.
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools
   qt6-httpserver-dev qt6-websockets-dev
   libgl-dev fonts-dejavu-core
+  zlib1g-dev
   curl
   clang libclang-rt-dev llvm
 )

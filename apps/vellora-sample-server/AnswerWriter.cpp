@@ -1,5 +1,9 @@
 #include "AnswerWriter.h"
 
+#include "Compression.h"
+#include "LargeBody.h"
+#include "StreamWriter.h"
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -89,6 +93,159 @@ void writePaced(QTcpSocket *socket, const HttpAnswer &answer, int bytesPerTick)
     timer->start(tickMs);
 }
 
+// What a compressed answer's Flaw::Bomb inflates to.
+constexpr int bombMebibytes = 1024;
+// The size of the pieces of the streamed answers.
+constexpr qint64 pieceBytes = 64 * 1024;
+
+QByteArray spoiltStream(const QByteArray &body, const Fault &fault)
+{
+    if (fault.flaw == Fault::Flaw::Bomb)
+        return Compression::zeroBomb(fault.encoding, bombMebibytes);
+    QByteArray stream = Compression::compress(body, fault.encoding);
+    switch (fault.flaw) {
+    case Fault::Flaw::Cut:
+        stream.truncate(stream.size() / 2);
+        break;
+    case Fault::Flaw::TrailingJunk:
+        stream += QByteArrayLiteral("trailing bytes that belong to no stream");
+        break;
+    case Fault::Flaw::BadChecksum:
+        // gzip ends in the CRC-32 and the length, the zlib format in the Adler-32.
+        stream[stream.size() - (fault.encoding == "deflate" ? 4 : 8)] ^= 0x01;
+        break;
+    case Fault::Flaw::None:
+    case Fault::Flaw::Unasked:
+    case Fault::Flaw::CloseMidBody:
+    case Fault::Flaw::Bomb:
+        break;
+    }
+    return stream;
+}
+
+// Whether an Accept-Encoding header accepts `encoding` (or any, "*"), unless with q=0.
+bool accepts(const QByteArray &acceptEncoding, const QByteArray &encoding)
+{
+    for (const QByteArray &item : acceptEncoding.split(',')) {
+        const QList<QByteArray> parts = item.split(';');
+        const QByteArray coding = parts.first().trimmed().toLower();
+        double quality = 1;
+        for (const QByteArray &parameter : parts.mid(1)) {
+            if (parameter.trimmed().startsWith("q="))
+                quality = parameter.trimmed().mid(2).toDouble();
+        }
+        if ((coding == encoding || coding == "*") && quality > 0)
+            return true;
+    }
+    return false;
+}
+
+void writeCompressed(QTcpSocket *socket, const HttpAnswer &normal, const Fault &fault, const Request &request)
+{
+    // A well-behaved server compresses only what the client accepts.
+    if (fault.flaw == Fault::Flaw::None && !accepts(request.acceptEncoding, fault.encoding)) {
+        writeWhole(socket, normal, request);
+        return;
+    }
+    HttpAnswer compressed = normal;
+    compressed.body = spoiltStream(normal.body, fault);
+    compressed.extraHeaders.append({QByteArrayLiteral("Content-Encoding"), fault.encoding});
+    if (fault.flaw == Fault::Flaw::CloseMidBody)
+        writeHalfAndClose(socket, compressed);
+    else
+        writeWhole(socket, compressed, request);
+}
+
+const QByteArray earlyHintsAnswer = "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n";
+
+// An interim answer with a hint, then the normal answer.
+void writeEarlyHints(QTcpSocket *socket, const HttpAnswer &normal, const Request &request)
+{
+    socket->write(earlyHintsAnswer);
+    writeWhole(socket, normal, request);
+}
+
+// Interim answers until the client leaves.
+void writeEndlessHints(QTcpSocket *socket)
+{
+    StreamWriter::write(socket, [] { return earlyHintsAnswer.repeated(1024); }, StreamWriter::AtEnd::Close);
+}
+
+StreamWriter::AtEnd atEndOf(const Request &request)
+{
+    return request.keepAlive ? StreamWriter::AtEnd::KeepOpen : StreamWriter::AtEnd::Close;
+}
+
+// A status line, then header lines of about 1 KiB each until the client leaves.
+void writeEndlessHeaders(QTcpSocket *socket)
+{
+    socket->write("HTTP/1.1 200 OK\r\nServer: vellora-sample-server\r\n");
+    qint64 line = 0;
+    StreamWriter::write(socket, [line]() mutable {
+        QByteArray piece;
+        while (piece.size() < pieceBytes)
+            piece += "X-Filler-" + QByteArray::number(++line) + ": " + QByteArray(1000, 'f') + "\r\n";
+        return piece;
+    }, StreamWriter::AtEnd::Close);
+}
+
+// The normal answer with one more header line, of `size` bytes, before the
+// empty line that ends the headers.
+void writeHugeHeader(QTcpSocket *socket, const HttpAnswer &normal, qint64 size, const Request &request)
+{
+    QByteArray head = normal.head(normal.body.size(), request.keepAlive);
+    head.chop(2); // the empty line comes after the huge one
+    socket->write(head + "X-Huge: ");
+    const QByteArray rest = "\r\n\r\n" + (request.headOnly ? QByteArray() : normal.body);
+    qint64 left = size;
+    bool restSent = false;
+    StreamWriter::write(socket, [left, rest, restSent]() mutable {
+        if (left > 0) {
+            const qint64 length = qMin(left, pieceBytes);
+            left -= length;
+            return QByteArray(length, 'h');
+        }
+        if (restSent)
+            return QByteArray();
+        restSent = true;
+        return rest;
+    }, atEndOf(request));
+}
+
+// The normal answer with header lines "X-Large-N: lll..." of 64 KiB each
+// (the last one shorter), `size` bytes in all, before the empty line.
+void writeLargeHeaders(QTcpSocket *socket, const HttpAnswer &normal, qint64 size, const Request &request)
+{
+    QByteArray head = normal.head(normal.body.size(), request.keepAlive);
+    head.chop(2); // the empty line comes after the large ones
+    QByteArray lines;
+    for (int line = 1; lines.size() < size; ++line) {
+        const QByteArray name = "X-Large-" + QByteArray::number(line) + ": ";
+        const qint64 length = qMin<qint64>(pieceBytes, size - lines.size());
+        const qint64 valueLength = qMax<qint64>(length - name.size() - 2, 1);
+        lines += name + QByteArray(valueLength, 'l') + "\r\n";
+    }
+    socket->write(head + lines + "\r\n" + (request.headOnly ? QByteArray() : normal.body));
+    if (!request.keepAlive)
+        socket->disconnectFromHost();
+}
+
+// 200 with a body of `size` bytes of LargeBody, made piece by piece as the
+// client takes them.
+void writeLargeBody(QTcpSocket *socket, const HttpAnswer &normal, qint64 size, const Request &request)
+{
+    const HttpAnswer answer = HttpAnswer::ok({}, normal.status == 200 ? normal.contentType
+                                                                       : QByteArrayLiteral("text/plain"));
+    socket->write(answer.head(size, request.keepAlive));
+    qint64 sent = request.headOnly ? size : 0;
+    StreamWriter::write(socket, [sent, size]() mutable {
+        const qint64 length = qMin(size - sent, pieceBytes);
+        const QByteArray piece = LargeBody::piece(sent, length);
+        sent += length;
+        return piece;
+    }, atEndOf(request));
+}
+
 } // namespace
 
 void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fault> &fault,
@@ -121,6 +278,36 @@ void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fau
         break;
     case Fault::Kind::PacedBody:
         writePaced(socket, normal, fault->bytesPerTick);
+        break;
+    case Fault::Kind::Compressed:
+        writeCompressed(socket, normal, *fault, request);
+        break;
+    case Fault::Kind::Challenge:
+        if (request.authorized) {
+            writeWhole(socket, normal, request);
+        } else {
+            HttpAnswer challenge = HttpAnswer::errorPage(401);
+            challenge.extraHeaders.append({QByteArrayLiteral("WWW-Authenticate"), QByteArrayLiteral("Basic realm=\"Vellora\"")});
+            writeWhole(socket, challenge, request);
+        }
+        break;
+    case Fault::Kind::EarlyHints:
+        writeEarlyHints(socket, normal, request);
+        break;
+    case Fault::Kind::EndlessHints:
+        writeEndlessHints(socket);
+        break;
+    case Fault::Kind::EndlessHeaders:
+        writeEndlessHeaders(socket);
+        break;
+    case Fault::Kind::HugeHeader:
+        writeHugeHeader(socket, normal, fault->size, request);
+        break;
+    case Fault::Kind::LargeHeaders:
+        writeLargeHeaders(socket, normal, fault->size, request);
+        break;
+    case Fault::Kind::LargeBody:
+        writeLargeBody(socket, normal, fault->size, request);
         break;
     case Fault::Kind::Delay:
     case Fault::Kind::Hold:

@@ -14,6 +14,8 @@ struct Request
 {
     bool keepAlive = true; // the client will send further requests on this connection
     bool headOnly = false; // HEAD: headers without the body
+    QByteArray acceptEncoding; // the request's Accept-Encoding header
+    bool authorized = false;   // the request carries an Authorization header
 };
 
 // Writes `normal`, or what `fault` makes of it, and closes the connection when it

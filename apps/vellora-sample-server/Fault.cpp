@@ -69,12 +69,96 @@ Fault Fault::hold()
     return fault;
 }
 
+Fault Fault::compressed(const QByteArray &encoding, Flaw flaw)
+{
+    Fault fault;
+    fault.kind = Kind::Compressed;
+    fault.encoding = encoding;
+    fault.flaw = flaw;
+    return fault;
+}
+
+Fault Fault::challenge()
+{
+    Fault fault;
+    fault.kind = Kind::Challenge;
+    return fault;
+}
+
+Fault Fault::earlyHints()
+{
+    Fault fault;
+    fault.kind = Kind::EarlyHints;
+    return fault;
+}
+
+Fault Fault::endlessHints()
+{
+    Fault fault;
+    fault.kind = Kind::EndlessHints;
+    return fault;
+}
+
+Fault Fault::endlessHeaders()
+{
+    Fault fault;
+    fault.kind = Kind::EndlessHeaders;
+    return fault;
+}
+
+Fault Fault::hugeHeader(qint64 bytes)
+{
+    Fault fault;
+    fault.kind = Kind::HugeHeader;
+    fault.size = bytes;
+    return fault;
+}
+
+Fault Fault::largeHeaders(qint64 bytes)
+{
+    Fault fault;
+    fault.kind = Kind::LargeHeaders;
+    fault.size = bytes;
+    return fault;
+}
+
+Fault Fault::largeBody(qint64 bytes)
+{
+    Fault fault;
+    fault.kind = Kind::LargeBody;
+    fault.size = bytes;
+    return fault;
+}
+
 Fault Fault::times(int count) const
 {
     Fault fault = *this;
     fault.remaining = count;
     return fault;
 }
+
+namespace {
+
+std::optional<Fault::Flaw> flawFromText(const QString &text)
+{
+    if (text.isEmpty())
+        return Fault::Flaw::None;
+    if (text == QLatin1String("unasked"))
+        return Fault::Flaw::Unasked;
+    if (text == QLatin1String("cut"))
+        return Fault::Flaw::Cut;
+    if (text == QLatin1String("close-mid-body"))
+        return Fault::Flaw::CloseMidBody;
+    if (text == QLatin1String("junk"))
+        return Fault::Flaw::TrailingJunk;
+    if (text == QLatin1String("bad-checksum"))
+        return Fault::Flaw::BadChecksum;
+    if (text == QLatin1String("bomb"))
+        return Fault::Flaw::Bomb;
+    return std::nullopt;
+}
+
+} // namespace
 
 std::optional<Fault> Fault::fromText(const QString &text)
 {
@@ -84,6 +168,8 @@ std::optional<Fault> Fault::fromText(const QString &text)
     const bool hasArgument = colon >= 0;
     bool numberOk = false;
     const int number = argument.toInt(&numberOk);
+    bool sizeOk = false;
+    const qint64 size = argument.toLongLong(&sizeOk);
 
     if (kind == QLatin1String("delay") && hasArgument && numberOk && number >= 0)
         return delay(number);
@@ -101,6 +187,25 @@ std::optional<Fault> Fault::fromText(const QString &text)
         return redirect(argument);
     if (kind == QLatin1String("body") && hasArgument)
         return body(argument.toUtf8());
+    if (kind == QLatin1String("gzip") || kind == QLatin1String("deflate")) {
+        const auto flaw = flawFromText(argument);
+        if (flaw && (!hasArgument || !argument.isEmpty()))
+            return compressed(kind.toLatin1(), *flaw);
+    }
+    if (kind == QLatin1String("challenge") && !hasArgument)
+        return challenge();
+    if (kind == QLatin1String("early-hints") && !hasArgument)
+        return earlyHints();
+    if (kind == QLatin1String("endless-hints") && !hasArgument)
+        return endlessHints();
+    if (kind == QLatin1String("endless-headers") && !hasArgument)
+        return endlessHeaders();
+    if (kind == QLatin1String("huge-header") && hasArgument && sizeOk && size >= 0)
+        return hugeHeader(size);
+    if (kind == QLatin1String("large-headers") && hasArgument && sizeOk && size >= 0)
+        return largeHeaders(size);
+    if (kind == QLatin1String("large-body") && hasArgument && sizeOk && size >= 0)
+        return largeBody(size);
     return std::nullopt;
 }
 

@@ -18,6 +18,25 @@ struct Fault
         Body,         // 200 with exactly `bytes` as `contentType`
         Redirect,     // 302 to `location`
         Hold,         // park the request until SampleServer::releaseHeld(), then answer normally
+        Compressed,   // the real body compressed as `encoding`, spoilt by `flaw`
+        Challenge,    // 401 asking for Basic credentials; with credentials, the normal answer
+        EarlyHints,   // a "103 Early Hints" answer, then the normal one
+        EndlessHints, // "103 Early Hints" answers without end
+        EndlessHeaders, // a status line, then header lines without end
+        HugeHeader,   // the normal answer with one header line of `size` bytes
+        LargeHeaders, // the normal answer with header lines of 64 KiB, `size` bytes in all
+        LargeBody,    // 200 with a body of `size` bytes made as it is sent
+    };
+
+    // What spoils a compressed body.
+    enum class Flaw {
+        None,         // a valid stream, when the request accepts the encoding; else the normal answer
+        Unasked,      // a valid stream, whatever the request accepts
+        Cut,          // the first half of the stream, announced with that honest length
+        CloseMidBody, // the whole stream's length announced, about half sent, then closed
+        TrailingJunk, // a valid stream followed by bytes that belong to none
+        BadChecksum,  // the stream's checksum of the data does not match
+        Bomb,         // a valid stream that inflates to 1 GiB of zeros, whatever the body
     };
 
     Kind kind = Kind::Delay;
@@ -27,6 +46,9 @@ struct Fault
     QByteArray contentType;
     QString location;
     int bytesPerTick = 0;
+    QByteArray encoding; // "gzip" or "deflate"
+    Flaw flaw = Flaw::None;
+    qint64 size = 0;
     // How many more requests the fault applies to; after that the normal answer
     // returns. Negative: every request.
     int remaining = -1;
@@ -42,12 +64,23 @@ struct Fault
     // For tests that must act while a request is known to be under way; not
     // on the command line, which has no way to release it.
     static Fault hold();
+    static Fault compressed(const QByteArray &encoding, Flaw flaw = Flaw::None);
+    static Fault challenge();
+    static Fault earlyHints();
+    static Fault endlessHints();
+    static Fault endlessHeaders();
+    static Fault hugeHeader(qint64 bytes);
+    static Fault largeHeaders(qint64 bytes);
+    static Fault largeBody(qint64 bytes);
 
     // The same fault for the next `count` requests only.
     Fault times(int count) const;
 
     // Reads "KIND[:ARG]" as the command line gives it: delay:MS, empty, status:CODE,
-    // close-mid-body, slow-body, paced:BYTES_PER_TICK, redirect:LOCATION, body:TEXT.
+    // close-mid-body, slow-body, paced:BYTES_PER_TICK, redirect:LOCATION, body:TEXT,
+    // gzip[:FLAW], deflate[:FLAW] (FLAW: unasked, cut, close-mid-body, junk, bad-checksum,
+    // bomb), challenge, early-hints, endless-hints, endless-headers, huge-header:BYTES, large-headers:BYTES,
+    // large-body:BYTES.
     static std::optional<Fault> fromText(const QString &text);
 };
 

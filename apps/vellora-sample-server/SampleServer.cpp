@@ -169,7 +169,8 @@ bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     }
     const RequestTarget target = RequestTargets::parse(line.target);
     const AnswerWriter::Request how{wantsKeepAlive(request, line.version),
-                                    request.method() == QHttpServerRequest::Method::Head};
+                                    request.method() == QHttpServerRequest::Method::Head,
+                                    request.value("accept-encoding"), !request.value("authorization").isEmpty()};
 
     HttpAnswer answer;
     std::optional<Fault> fault;

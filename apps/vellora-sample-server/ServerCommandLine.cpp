@@ -45,7 +45,10 @@ ServerCommandLine parseServerCommandLine(const QStringList &arguments)
     const QCommandLineOption fault(QStringLiteral("fault"),
         QStringLiteral("Misbehave for a request target (path, or path?query); repeatable. "
                        "KIND: delay:MS, empty, status:CODE, close-mid-body, slow-body, "
-                       "paced:BYTES_PER_TICK, redirect:LOCATION, body:TEXT."),
+                       "paced:BYTES_PER_TICK, redirect:LOCATION, body:TEXT, gzip[:FLAW], deflate[:FLAW] "
+                       "(FLAW: unasked, cut, close-mid-body, junk, bad-checksum, bomb), challenge, early-hints, endless-hints, "
+                       "endless-headers, "
+                       "huge-header:BYTES, large-headers:BYTES, large-body:BYTES."),
         QStringLiteral("TARGET=KIND[:ARG]"));
     const QCommandLineOption requestLog(QStringLiteral("request-log"),
         QStringLiteral("When the server stops, write the request targets it received to FILE, "

@@ -4,19 +4,20 @@
 #include "platform/Inet.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
+#include "platform/ServerAddress.h"
 
 #include <utility>
 
 bool Metadata::getConfigFile()
 {
     Inet &inet = Inet::instance();
-    const QString address = HomeInURL + Rootdir + QStringLiteral("/index/etc/config.txt");
+    const QString address = ServerAddress::join(HomeInURL, Rootdir + QStringLiteral("/index/etc/config.txt"));
 
     QString text;
     for (;;) {
         try {
             inet.setProtocol(Inet::ProtocolHttp);
-            text = inet.openUrl(address);
+            text = inet.openUrl(ServerAddress::onServer(address, HomeInURL));
             break;
         } catch (const NumberedError &error) {
             if (error.number() == ErrorNumber::InetCancelled)

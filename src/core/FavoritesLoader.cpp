@@ -11,6 +11,7 @@
 #include "platform/Inet.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
+#include "platform/ServerAddress.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ bool WizardCourse::parseFavorites(const QString &favorites)
                     raiseError(ErrorNumber::AddCollectionFailed);
             }
             ContentCollection &collection = *colCollections[std::size_t(index)];
-            collection.addItem(collection.szURL + objectPath, collection.szURL + iconPath, pointer);
+            collection.addItem(ServerAddress::join(collection.szURL, objectPath),
+                               ServerAddress::join(collection.szURL, iconPath), pointer);
 
             pos = end + 1;
             progress.addOne();

@@ -10,6 +10,7 @@
 #include "item/PagePointer.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
+#include "platform/ServerAddress.h"
 #include "platform/TextDecoding.h"
 
 #include <QFile>
@@ -128,7 +129,7 @@ bool Item::initLeaf(const QString &entry, qint32 index, const CompoundKind &kind
         if (!meta)
             raiseObjectNotSet();
 
-        const QString address = meta->HomeInURL + pageAddress(entry, kind);
+        const QString address = ServerAddress::join(meta->HomeInURL, pageAddress(entry, kind));
 
         // The page's own image serves as its thumbnail.
         page.Init(szCollection, address, address, pagePointer(entry), meta);

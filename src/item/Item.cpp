@@ -5,6 +5,7 @@
 #include "platform/Inet.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
+#include "platform/ServerAddress.h"
 #include "platform/WorkingFolder.h"
 
 #include <QFileInfo>
@@ -115,7 +116,8 @@ bool Item::downloadFile(const QString &address, const QString &localPath)
         // request of ours left to wait for afterwards.
         bool complete = true;
         try {
-            inet.openUrl(address, *file);
+            // An address built from a path the server sent stays on the server.
+            inet.openUrl(ServerAddress::onServer(address, meta ? meta->HomeInURL : QString()), *file);
         } catch (const NumberedError &error) {
             // Another request of the component is waiting further down the
             // stack: this fetch never started. That is no failed attempt of

@@ -7,6 +7,7 @@
 #include "item/DescriptionFormat.h"
 #include "platform/Inet.h"
 #include "platform/ErrorRaising.h"
+#include "platform/ServerAddress.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ QString Item::downloadMetadata(std::shared_ptr<Metadata> tempMeta)
     meta = std::move(tempMeta);
     if (!meta)
         return QStringLiteral("False");
-    const QString address = meta->HomeInURL + QStringLiteral("/cgi-bin/desc.exe?QELPROOT=") + meta->Rootdir
-                            + QStringLiteral("&QELPSHOWHIDE=yes&QELPPTR=") + szMetadataPtr;
+    const QString address = ServerAddress::join(
+        meta->HomeInURL, QStringLiteral("/cgi-bin/desc.exe?QELPROOT=") + meta->Rootdir
+                             + QStringLiteral("&QELPSHOWHIDE=yes&QELPPTR=") + szMetadataPtr);
 
     QString response;
     bool obtained = true;
@@ -29,7 +31,7 @@ QString Item::downloadMetadata(std::shared_ptr<Metadata> tempMeta)
         inet.setRequestTimeout(kFirstTimeout);
         try {
             int status = 0;
-            response = inet.openUrl(address, &status);
+            response = inet.openUrl(ServerAddress::onServer(address, meta->HomeInURL), &status);
             // A server's error page is no description: its <title> would
             // become the record's title.
             if (status >= 400)

@@ -1,13 +1,17 @@
 #include "platform/Inet.h"
 
+#include "platform/ContentDecoder.h"
 #include "platform/EnvironmentProxy.h"
 #include "platform/ErrorRaising.h"
+#include "platform/GrowingBuffer.h"
+#include "platform/InterimSkippingReply.h"
 #include "platform/TextDecoding.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -24,7 +28,17 @@
 struct Inet::Request
 {
     // Why the component itself ended the request, if it did.
-    enum class Ending { None, Cancelled, WriteFailed, TooSlow, TooLarge };
+    enum class Ending {
+        None,
+        Cancelled,
+        WriteFailed,
+        TooSlow,
+        TooLarge,
+        HeadersTooLarge,
+        UnaskedEncoding, // a Content-Encoding the request did not accept
+        Undecodable,     // a compressed body that does not decode completely
+        RedirectRefused, // a redirect met by the component's own reader, not followed
+    };
 
     QUrl url;
     // The request's only owner of its reply. The reply goes with the request,
@@ -34,6 +48,8 @@ struct Inet::Request
     QIODevice *sink = nullptr; // bytes mode when set
     QByteArray text;           // text mode: the body so far
     qint64 textLimit = 0;      // text mode: the most `text` may hold
+    std::unique_ptr<ContentDecoder> decoder; // text mode: for a compressed body
+    QUrl redirectRefused;
     int timeoutUnits = 0;      // the time-out in force when the request started
     qint64 written = 0;
     qint64 received = 0; // body bytes taken from the reply so far
@@ -42,8 +58,24 @@ struct Inet::Request
     bool statusChecked = false;
     Ending ending = Ending::None;
 
+    // The next answer to the request comes in `next` (the one before had no body).
+    void answerFrom(QNetworkReply *next)
+    {
+        reply.reset(next);
+        text.clear();
+        decoder.reset();
+        received = 0;
+        receivedBeforeStretch = 0;
+        statusChecked = false;
+        errorStatus = false;
+    }
+    // Looks at the answer's headers as soon as they are there.
+    void takeHeaders();
     // Takes the body bytes the reply holds, into the sink or the text.
     void takeArrived();
+    // After the last body byte: false when a compressed body did not end.
+    bool decodedCompletely();
+    void checkStatus();
 
     // Ends the request for `why`; the first reason given is the one reported.
     void end(Ending why)
@@ -54,21 +86,109 @@ struct Inet::Request
     }
 };
 
+namespace {
+
+// Qt took an interim answer for the final one (it passes over 100 only; 101
+// would answer an upgrade that is never asked for).
+bool tookInterimForFinal(const QNetworkReply &reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 102 && status < 200;
+}
+
+// Where a redirect answer of the component's own reader leads; empty for any other answer.
+QUrl redirectTarget(const QNetworkReply &reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply.error() != QNetworkReply::NoError || status < 300 || status >= 400 || !reply.hasRawHeader("Location"))
+        return {};
+    return reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location"), QUrl::TolerantMode));
+}
+
+// What the answer's header lines take, with their separators and line ends.
+qint64 headerBytes(const QNetworkReply &reply)
+{
+    qint64 bytes = 0;
+    for (const QNetworkReply::RawHeaderPair &header : reply.rawHeaderPairs())
+        bytes += header.first.size() + header.second.size() + 4;
+    return bytes;
+}
+
+} // namespace
+
+void Inet::Request::checkStatus()
+{
+    if (statusChecked)
+        return;
+    statusChecked = true;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    errorStatus = status.isValid() && status.toInt() >= 400;
+}
+
+void Inet::Request::takeHeaders()
+{
+    // A final answer without a single header is one whose headers Qt dropped
+    // for being beyond its limits. (Every server sends some: its length or
+    // chunked framing, the date, the type.)
+    const QList<QNetworkReply::RawHeaderPair> &headers = reply->rawHeaderPairs();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if ((headers.isEmpty() && status >= 200) || headers.size() > HeaderCountLimit
+        || headerBytes(*reply) > HeaderLimit) {
+        end(Ending::HeadersTooLarge);
+        return;
+    }
+    // A redirect's headers come first; the final answer's decide.
+    statusChecked = false;
+    checkStatus();
+    decoder.reset();
+    const QByteArray encoding = reply->rawHeader("Content-Encoding");
+    if (!ContentDecoder::isIdentity(encoding)) {
+        // Bytes are asked for as they are; an error page counts as empty anyway.
+        if (sink && errorStatus)
+            return;
+        const std::optional<ContentDecoder::Coding> coding = sink ? std::nullopt : ContentDecoder::codingOf(encoding);
+        if (!coding) {
+            end(Ending::UnaskedEncoding);
+            return;
+        }
+        decoder = std::make_unique<ContentDecoder>(*coding);
+    }
+    // A text answer that announces more than it may hold is not waited for.
+    // (A compressed one announces its compressed length: its decoded size is
+    // counted as it grows.)
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!sink && !decoder && announced.isValid() && announced.toLongLong() > textLimit)
+        end(Ending::TooLarge);
+    else if (!sink && !decoder && announced.isValid())
+        text.reserve(qsizetype(announced.toLongLong())); // one allocation for the whole body
+}
+
+bool Inet::Request::decodedCompletely()
+{
+    if (!decoder || decoder->finish())
+        return true;
+    ending = Ending::Undecodable;
+    return false;
+}
+
 void Inet::Request::takeArrived()
 {
     const QByteArray chunk = reply->readAll();
     received += chunk.size();
     if (!sink) {
-        text += chunk;
-        if (text.size() > textLimit)
+        if (decoder) {
+            if (!decoder->feed(chunk, text, textLimit))
+                end(decoder->overLimit() ? Ending::TooLarge : Ending::Undecodable);
+            return;
+        }
+        if (text.size() + chunk.size() > textLimit) {
             end(Ending::TooLarge);
+            return;
+        }
+        appendGrowing(text, chunk, textLimit);
         return;
     }
-    if (!statusChecked) {
-        statusChecked = true;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        errorStatus = status.isValid() && status.toInt() >= 400;
-    }
+    checkStatus();
     if (errorStatus || chunk.isEmpty())
         return;
     if (sink->write(chunk) != chunk.size()) {
@@ -83,10 +203,13 @@ namespace {
 // An HTTP answer arrived, whatever its status: Qt reports the statuses of 4xx
 // and 5xx answers as content and server errors, but their bodies are complete
 // answers. (ContentReSendError is no status: the request could not be sent
-// again.)
+// again. UnknownContentError is Qt's name for other 4xx statuses, and for a
+// body it could not decode.)
 bool answerArrived(const QNetworkReply &reply)
 {
     switch (reply.error()) {
+    case QNetworkReply::UnknownContentError:
+        return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
     case QNetworkReply::NoError:
     case QNetworkReply::ContentAccessDenied:
     case QNetworkReply::ContentOperationNotPermittedError:
@@ -94,7 +217,6 @@ bool answerArrived(const QNetworkReply &reply)
     case QNetworkReply::AuthenticationRequiredError:
     case QNetworkReply::ContentConflictError:
     case QNetworkReply::ContentGoneError:
-    case QNetworkReply::UnknownContentError:
     case QNetworkReply::InternalServerError:
     case QNetworkReply::OperationNotImplementedError:
     case QNetworkReply::ServiceUnavailableError:
@@ -214,23 +336,59 @@ void Inet::run(Request &request, const QString &address)
                                 QNetworkRequest::NoLessSafeRedirectPolicy);
     if (limitMs > 0)
         networkRequest.setTransferTimeout(int(limitMs)); // nothing arrived for T
+    // Named here, the encodings are decoded by the component, which checks
+    // that a compressed body is complete; Qt's own decoding would not. Bytes
+    // are stored as they come, so they are asked for uncompressed.
+    networkRequest.setRawHeader("Accept-Encoding", request.sink ? "identity" : "gzip, deflate");
 
     ++m_requestCount;
-    request.reply.reset(m_manager->get(networkRequest));
-    QNetworkReply *reply = request.reply.get();
     m_current = &request;
+    wait(request, m_manager->get(networkRequest), limitMs);
 
-    connect(reply, &QNetworkReply::readyRead, reply, [&request] { request.takeArrived(); });
-    if (!request.sink) {
-        // A text answer that announces more than it may hold is not waited for.
-        connect(reply, &QNetworkReply::metaDataChanged, reply, [&request] {
-            const QVariant announced = request.reply->header(QNetworkRequest::ContentLengthHeader);
-            if (announced.isValid() && !request.reply->hasRawHeader("Content-Encoding")
-                && announced.toLongLong() > request.textLimit) {
-                request.end(Request::Ending::TooLarge);
-            }
-        });
+    // Qt 6.4 passes over "100 Continue" only: any other interim answer (a
+    // "103 Early Hints", say) it takes for the final one, and the real answer
+    // stays unread on the connection, where the next request would take it
+    // for its own. That connection goes, and the request is asked again
+    // through the component's own reader, which passes over interim answers;
+    // a redirect it meets is followed as Qt follows them.
+    for (int redirects = 0; request.ending == Request::Ending::None && tookInterimForFinal(*request.reply);) {
+        m_manager->clearConnectionCache();
+        networkRequest.setUrl(request.reply->url());
+        m_current = &request;
+        wait(request,
+             new InterimSkippingReply(networkRequest,
+                                      EnvironmentProxy().queryProxy(QNetworkProxyQuery(networkRequest.url())).value(0),
+                                      {HeaderLimit, HeaderLineLimit, HeaderCountLimit}),
+             limitMs);
+        const QUrl target = redirectTarget(*request.reply);
+        if (request.ending != Request::Ending::None || target.isEmpty())
+            break;
+        if (++redirects > networkRequest.maximumRedirectsAllowed()
+            || (networkRequest.url().scheme() == u"https" && target.scheme() != u"https")) {
+            request.redirectRefused = target;
+            request.ending = Request::Ending::RedirectRefused;
+            break;
+        }
+        networkRequest.setUrl(target);
+        m_current = &request;
+        wait(request, m_manager->get(networkRequest), limitMs);
     }
+
+    if (request.ending != Request::Ending::None || !answerArrived(*request.reply) || cutShort(request)
+        || !request.decodedCompletely()) {
+        m_failedRequests = true; // see cleanUpAfterFailedRequests
+        raiseFailure(request);
+    }
+}
+
+void Inet::wait(Request &request, QNetworkReply *reply, qint64 limitMs)
+{
+    request.answerFrom(reply);
+    // Back-pressure: the network is read only as far ahead as this buffer,
+    // which readyRead empties into the sink or the text.
+    reply->setReadBufferSize(ReadBufferSize);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [&request] { request.takeHeaders(); });
+    connect(reply, &QNetworkReply::readyRead, reply, [&request] { request.takeArrived(); });
 
     // A silent server is caught by the transfer time-out. One that trickles
     // bytes is caught at the end of the first stretch of T in which something,
@@ -260,21 +418,19 @@ void Inet::run(Request &request, const QString &address)
 
     if (request.ending == Request::Ending::None && reply->isOpen())
         request.takeArrived(); // whatever arrived after the last readyRead
-
-    if (request.ending != Request::Ending::None || !answerArrived(*reply) || cutShort(request)) {
-        m_failedRequests = true; // see cleanUpAfterFailedRequests
-        raiseFailure(request);
-    }
+    const auto *own = qobject_cast<const InterimSkippingReply *>(reply);
+    if (request.ending == Request::Ending::None && own && own->headersTooLarge())
+        request.ending = Request::Ending::HeadersTooLarge;
 }
 
 bool Inet::cutShort(const Request &request)
 {
     // Qt can end a reply as complete when the server closed the connection
-    // early: hold the body against the length the server announced. (A
-    // compressed body is announced in its compressed length.)
+    // early: hold the body against the length the server announced. (Qt
+    // decodes no body, so a compressed one arrives in its announced length.)
     const QNetworkReply *reply = request.reply.get();
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!announced.isValid() || reply->hasRawHeader("Content-Encoding"))
+    if (!announced.isValid())
         return false;
     const qint64 unread = reply->isOpen() ? reply->bytesAvailable() : 0;
     return request.received + unread < announced.toLongLong();
@@ -293,6 +449,29 @@ void Inet::raiseFailure(const Request &request)
     if (request.ending == Request::Ending::TooLarge) {
         raiseError(ErrorNumber::InetTooLarge,
                    QStringLiteral("The answer from %1 is larger than %2").arg(host, sizeText(request.textLimit)));
+    }
+    if (request.ending == Request::Ending::HeadersTooLarge) {
+        raiseError(ErrorNumber::InetTooLarge,
+                   QStringLiteral("The headers of the answer from %1 are too large "
+                                  "(more than %2, %3 lines or %4 in a line)")
+                       .arg(host, sizeText(HeaderLimit))
+                       .arg(HeaderCountLimit)
+                       .arg(sizeText(HeaderLineLimit)));
+    }
+    if (request.ending == Request::Ending::UnaskedEncoding) {
+        constexpr qsizetype shown = 40; // of a value that may be as long as the headers
+        raiseError(ErrorNumber::InetNetworkError,
+                   QStringLiteral("The answer from %1 is in an encoding that was not asked for (%2)")
+                       .arg(host, QString::fromLatin1(request.reply->rawHeader("Content-Encoding").left(shown))));
+    }
+    if (request.ending == Request::Ending::RedirectRefused) {
+        raiseError(ErrorNumber::InetNetworkError,
+                   QStringLiteral("The request to %1 failed: its redirect to %2 is not followed")
+                       .arg(host, request.redirectRefused.toString(QUrl::RemoveUserInfo)));
+    }
+    if (request.ending == Request::Ending::Undecodable) {
+        raiseError(ErrorNumber::InetNetworkError,
+                   QStringLiteral("The answer from %1 could not be decoded: %2").arg(host, request.decoder->failure()));
     }
     const QString timeout = secondsText(request.timeoutUnits);
     if (request.ending == Request::Ending::TooSlow) {

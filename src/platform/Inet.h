@@ -7,6 +7,7 @@
 
 class QIODevice;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // The HTTP component: the one client through which every request of the
 // plug-in goes, strictly one after the other. A fetch is synchronous for its
@@ -26,6 +27,20 @@ public:
     static constexpr qint64 LowSpeedBytes = 1024;
     // Text answers are held in memory: beyond this they fail.
     static constexpr qint64 DefaultTextAnswerLimit = 32 * 1024 * 1024;
+    // The most of an answer that waits in memory between the network and the
+    // component: the network is read no further ahead than this, so an
+    // answer of any size costs about this much memory on its way to a sink.
+    static constexpr qint64 ReadBufferSize = 1024 * 1024;
+    // What an answer's headers may hold: in all, in one line, in lines. The
+    // parser of Qt 6.4 (as Debian 12 ships it) drops every header of an
+    // answer beyond these and keeps its status; the component fails such an
+    // answer, one without a single header, with InetTooLarge, and its own
+    // reader of interim answers holds to the same limits. (Qt reads the
+    // headers whole before it looks at them: until they end, only the
+    // request's time-out bounds what they cost.)
+    static constexpr qint64 HeaderLimit = 256 * 1024;
+    static constexpr qint64 HeaderLineLimit = 100 * 1024;
+    static constexpr int HeaderCountLimit = 100;
 
     // The process-wide component, created on first use.
     static Inet &instance();
@@ -55,6 +70,9 @@ public:
     // valid, else as Windows-1252. `httpStatus`, when given, receives the
     // answer's HTTP status. A body larger than textAnswerLimit() fails with
     // InetTooLarge, as soon as it passes the limit or announces that it will.
+    // The request accepts gzip and deflate; a compressed body that does not
+    // decode completely (cut short, corrupt, followed by other bytes) fails,
+    // and its decoded size is held to the same limit.
     QString openUrl(const QString &address, int *httpStatus = nullptr);
 
     void setTextAnswerLimit(qint64 bytes) { m_textAnswerLimit = bytes; }
@@ -64,7 +82,9 @@ public:
     // number of bytes written. An answer with an HTTP error status (400 and
     // above) counts as empty: nothing is written and 0 is returned. On a
     // failure part of the body may already be in `sink`; callers that write
-    // files write into an AtomicFile and drop it.
+    // files write into an AtomicFile and drop it. The request asks for the
+    // body as it is (identity encoding): an answer compressed all the same
+    // fails before anything is written.
     qint64 openUrl(const QString &address, QIODevice &sink);
 
     bool stillExecuting() const { return m_current != nullptr; }
@@ -79,6 +99,8 @@ private:
     struct Request;
     void run(Request &request, const QString &address);
     static void cleanUpAfterFailedRequests(); // when the application object goes
+    // Waits for `reply`, which the request takes, to finish.
+    void wait(Request &request, QNetworkReply *reply, qint64 limitMs);
     static bool cutShort(const Request &request);
     [[noreturn]] static void raiseFailure(const Request &request);
 

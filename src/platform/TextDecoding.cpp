@@ -91,6 +91,7 @@ QString decode(const QByteArray &bytes, const QByteArray &contentType)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
+    text = QString(); // gone before the second reading is made: each is twice the bytes
     return fromWindows1252(bytes);
 }
 

@@ -36,6 +36,7 @@ private slots:
     void iconFailsAfterFourAttempts();
     void lastOfFourAttemptsSucceeds();
     void objectFailureIsSilent();
+    void objectAfterEarlyHintsIsKept();
     void silentServerEndsInFailure();
     void sameLastSegmentKeptApart();
     void longSharedLastSegmentKeptApart();
@@ -133,6 +134,11 @@ void TestItemDownloads::iconFailsAfterFourAttempts_data()
     QTest::newRow("not found") << Fault::httpStatus(404);
     QTest::newRow("server error") << Fault::httpStatus(500);
     QTest::newRow("connection closed mid-answer") << Fault::closeMidBody();
+    // Compressed although asked for as it is, and broken as well: nothing of it is kept.
+    QTest::newRow("compressed, cut short") << Fault::compressed("gzip", Fault::Flaw::Cut);
+    QTest::newRow("compressed, closed halfway") << Fault::compressed("gzip", Fault::Flaw::CloseMidBody);
+    QTest::newRow("compressed, followed by junk") << Fault::compressed("gzip", Fault::Flaw::TrailingJunk);
+    QTest::newRow("compressed bomb") << Fault::compressed("gzip", Fault::Flaw::Bomb);
 }
 
 void TestItemDownloads::iconFailsAfterFourAttempts()
@@ -183,6 +189,17 @@ void TestItemDownloads::objectFailureIsSilent()
     QCOMPARE(one->getObject(), path);
     QCOMPARE(requests(), 5);
     QCOMPARE(TestFiles::fileBytes(path), kObjectBytes);
+}
+
+void TestItemDownloads::objectAfterEarlyHintsIsKept()
+{
+    // "103 Early Hints" before the object: the object that follows counts.
+    m_server->server().setFault(kObjectPath, Fault::earlyHints());
+    const auto one = item();
+    const QString path = one->getObject();
+    QCOMPARE(path, localFile(*one, one->szObjectURL));
+    QCOMPARE(TestFiles::fileBytes(path), kObjectBytes);
+    QCOMPARE(describe(m_prompt), QStringList{});
 }
 
 void TestItemDownloads::silentServerEndsInFailure()

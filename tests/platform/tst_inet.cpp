@@ -8,6 +8,7 @@
 #include "TestTls.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTest>
@@ -72,6 +73,11 @@ private slots:
     void refusedConnection();
     void connectionLostMidBody();
     void writeFailure();
+    void interimAnswerIsPassedOver_data();
+    void interimAnswerIsPassedOver();
+    void endlessInterimAnswersFail();
+    void credentialsStayWithTheirServer_data();
+    void credentialsStayWithTheirServer();
 
 private:
     std::unique_ptr<ServerThread> m_server;
@@ -376,6 +382,120 @@ void TestInet::writeFailure()
     QCOMPARE(description, QStringLiteral("The answer from %1 could not be written: No space left on device")
                               .arg(hostOf(*m_server)));
     QVERIFY(!m_inet->stillExecuting());
+}
+
+void TestInet::interimAnswerIsPassedOver_data()
+{
+    QTest::addColumn<bool>("asBytes");
+    QTest::addColumn<bool>("redirected");
+    QTest::addColumn<bool>("secure");
+    QTest::newRow("text") << false << false << false;
+    QTest::newRow("bytes") << true << false << false;
+    QTest::newRow("bytes, after a redirect") << true << true << false;
+    QTest::newRow("text over https") << false << false << true;
+}
+
+void TestInet::interimAnswerIsPassedOver()
+{
+    // "103 Early Hints" before the answer: the answer counts.
+    QFETCH(bool, asBytes);
+    QFETCH(bool, redirected);
+    QFETCH(bool, secure);
+    std::unique_ptr<ServerThread> secureServer;
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
+    if (secure) {
+        secureServer = std::make_unique<ServerThread>(ServerThread::sampleDataRoot(), ServerThread::Scheme::Https);
+        QSslConfiguration configuration = original;
+        configuration.addCaCertificate(TestTls::certificate());
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
+    ServerThread &server = secure ? *secureServer : *m_server;
+    const QString path = asBytes ? QStringLiteral("/maps/image/zurich-1850.jpg") : QStringLiteral("/catalog.txt");
+    server.server().setFault(path, Fault::earlyHints());
+    QString address = server.baseUrl() + path;
+    if (redirected) {
+        server.server().setFault(QStringLiteral("/moved"), Fault::redirect(path));
+        address = server.baseUrl() + QStringLiteral("/moved");
+    }
+
+    const quint64 before = m_inet->requestCount();
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    int status = 0;
+    QString text;
+    qint64 written = 0;
+    QString failure;
+    const qint32 error = errorOf([&] {
+        if (asBytes)
+            written = m_inet->openUrl(address, sink);
+        else
+            text = m_inet->openUrl(address, &status);
+    }, &failure);
+    QVERIFY2(error == 0, qPrintable(failure));
+    if (asBytes) {
+        QCOMPARE(written, qint64(sampleBytes(path).size()));
+        QCOMPARE(sink.data(), sampleBytes(path));
+    } else {
+        QCOMPARE(text, QString::fromUtf8(sampleBytes(path)));
+        QCOMPARE(status, 200);
+    }
+    QCOMPARE(m_inet->requestCount() - before, quint64(1));
+    QVERIFY(!m_inet->stillExecuting());
+    // The answer left unread on Qt's connection is gone with it: the next
+    // request gets its own answer.
+    server.server().clearFaults();
+    QCOMPARE(m_inet->openUrl(server.baseUrl() + QStringLiteral("/favorites.txt")),
+             QString::fromUtf8(sampleBytes(QStringLiteral("/favorites.txt"))));
+}
+
+void TestInet::endlessInterimAnswersFail()
+{
+    m_server->server().setFault(QStringLiteral("/catalog.txt"), Fault::endlessHints());
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }, &description),
+             ErrorNumber::InetTooLarge);
+    QCOMPARE(description, QStringLiteral("The headers of the answer from %1 are too large (more than 256 KiB, "
+                                         "100 lines or 100 KiB in a line)")
+                              .arg(hostOf(*m_server)));
+    QVERIFY(!m_inet->stillExecuting());
+}
+
+void TestInet::credentialsStayWithTheirServer_data()
+{
+    QTest::addColumn<QString>("otherHost"); // empty: no redirect
+    QTest::addColumn<int>("status");
+    QTest::newRow("their own server, which asks for them") << QString() << 200;
+    QTest::newRow("redirected to another port") << QStringLiteral("127.0.0.1") << 401;
+    QTest::newRow("redirected to another host name") << QStringLiteral("localhost") << 401;
+}
+
+void TestInet::credentialsStayWithTheirServer()
+{
+    // The server URL carries credentials; the server that the answer is
+    // redirected to asks for credentials too, and gets none.
+    QFETCH(QString, otherHost);
+    QFETCH(int, status);
+    ServerThread other;
+    other.server().setFault(QStringLiteral("/catalog.txt"), Fault::challenge());
+    m_server->server().setFault(QStringLiteral("/catalog.txt"), Fault::challenge());
+    QString path = QStringLiteral("/catalog.txt");
+    if (!otherHost.isEmpty()) {
+        path = QStringLiteral("/moved");
+        m_server->server().setFault(path, Fault::redirect(QStringLiteral("http://%1:%2/catalog.txt")
+                                                              .arg(otherHost)
+                                                              .arg(QUrl(other.baseUrl()).port())));
+    }
+    QUrl address(m_server->baseUrl() + path);
+    address.setUserName(QStringLiteral("user"));
+    address.setPassword(QStringLiteral("secret"));
+    int answered = 0;
+    const QString text = m_inet->openUrl(address.toString(), &answered);
+    QCOMPARE(answered, status);
+    if (status == 200)
+        QCOMPARE(text, QString::fromUtf8(sampleBytes(QStringLiteral("/catalog.txt"))));
+    else
+        QVERIFY2(text.contains(QStringLiteral("401 Unauthorized")), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestInet)

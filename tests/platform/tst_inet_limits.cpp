@@ -1,16 +1,19 @@
 // The HTTP component's limits on time and size: a slow but steady answer is
-// taken however long it takes, and text answers are held to their limit while
-// byte answers stream past it.
+// taken however long it takes, text answers are held to their limit while
+// byte answers stream past it through a bounded buffer, and headers are held
+// to theirs.
 
 #include "ErrorOf.h"
 #include "platform/Inet.h"
 #include "platform/NumberedError.h"
 
+#include "LargeBody.h"
 #include "ServerThread.h"
 #include "TestFiles.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QTest>
 #include <QUrl>
 
@@ -35,6 +38,31 @@ QByteArray textOfSize(qint64 size)
     return text;
 }
 
+// Compares what is written to it with the body of Fault::largeBody as it
+// comes, so that a large body needs no copy in memory.
+class LargeBodySink : public QIODevice
+{
+public:
+    LargeBodySink() { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    qint64 received() const { return m_received; }
+    qint64 firstDifference() const { return m_firstDifference; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (m_firstDifference < 0 && QByteArrayView(data, size) != LargeBody::piece(m_received, size))
+            m_firstDifference = m_received;
+        m_received += size;
+        return size;
+    }
+
+private:
+    qint64 m_received = 0;
+    qint64 m_firstDifference = -1;
+};
+
 } // namespace
 
 class TestInetLimits : public QObject
@@ -50,6 +78,14 @@ private slots:
     void textAnswerUpToTheLimitArrives_data();
     void textAnswerUpToTheLimitArrives();
     void byteAnswerStreamsBeyondTheTextLimit();
+    void answersAreReadThroughABoundedBuffer_data();
+    void answersAreReadThroughABoundedBuffer();
+    void largeByteAnswerArrivesWhole();
+    void headersBeyondTheLimitFail_data();
+    void headersBeyondTheLimitFail();
+    void headersUpToTheLimitPass();
+    void endlessHeadersEndWithTheTimeout_data();
+    void endlessHeadersEndWithTheTimeout();
 
 private:
     QString host() const { return QUrl(m_server->baseUrl()).authority(); }
@@ -163,6 +199,125 @@ void TestInetLimits::byteAnswerStreamsBeyondTheTextLimit()
     sink.open(QIODevice::WriteOnly);
     QCOMPARE(m_inet->openUrl(m_server->baseUrl() + kLarge, sink), kLargeSize);
     QCOMPARE(sink.data(), textOfSize(kLargeSize));
+}
+
+void TestInetLimits::answersAreReadThroughABoundedBuffer_data()
+{
+    QTest::addColumn<bool>("asBytes");
+    QTest::newRow("text") << false;
+    QTest::newRow("bytes") << true;
+}
+
+void TestInetLimits::answersAreReadThroughABoundedBuffer()
+{
+    // Without a bound, Qt reads the network as fast as it can, whatever the
+    // reader keeps up with: the memory of a download would follow its size.
+    QFETCH(bool, asBytes);
+    m_server->server().setFault(kSmall, Fault::hold());
+    qint64 bufferSize = -1;
+    // While the server holds the request, its reply is there to look at.
+    const QMetaObject::Connection held = connect(
+        &m_server->server(), &SampleServer::requestHeld, this,
+        [&] {
+            if (const auto *reply = m_inet->findChild<QNetworkReply *>())
+                bufferSize = reply->readBufferSize();
+            m_server->server().releaseHeld();
+        },
+        Qt::QueuedConnection);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    if (asBytes)
+        QCOMPARE(m_inet->openUrl(m_server->baseUrl() + kSmall, sink), kSmallSize);
+    else
+        QCOMPARE(m_inet->openUrl(m_server->baseUrl() + kSmall), QString::fromLatin1(textOfSize(kSmallSize)));
+    disconnect(held);
+    QCOMPARE(bufferSize, Inet::ReadBufferSize);
+    QCOMPARE(Inet::ReadBufferSize, qint64(1024 * 1024));
+}
+
+void TestInetLimits::largeByteAnswerArrivesWhole()
+{
+    // 48 MiB made by the server as the client takes them, many times the buffer.
+    const qint64 size = 48 * 1024 * 1024 + 123;
+    m_server->server().setFault(kLarge, Fault::largeBody(size));
+    LargeBodySink sink;
+    QCOMPARE(m_inet->openUrl(m_server->baseUrl() + kLarge, sink), size);
+    QCOMPARE(sink.received(), size);
+    QCOMPARE(sink.firstDifference(), qint64(-1));
+}
+
+void TestInetLimits::headersBeyondTheLimitFail_data()
+{
+    QTest::addColumn<bool>("asBytes");
+    QTest::addColumn<Fault>("fault");
+    // Qt 6.4 drops every header of such an answer; the rest of it would run
+    // to the close of the connection.
+    for (const bool asBytes : {false, true}) {
+        const char *mode = asBytes ? "bytes" : "text";
+        QTest::addRow("%s, a line beyond 100 KiB", mode) << asBytes << Fault::hugeHeader(Inet::HeaderLineLimit);
+        QTest::addRow("%s, more than 256 KiB in lines of 64 KiB", mode)
+            << asBytes << Fault::largeHeaders(Inet::HeaderLimit + 1);
+    }
+}
+
+void TestInetLimits::headersBeyondTheLimitFail()
+{
+    QFETCH(bool, asBytes);
+    QFETCH(Fault, fault);
+    m_server->server().setFault(kSmall, fault);
+    // Qt reads headers a byte at a time, at a few hundred KB a second on a
+    // busy machine: the time-out is only a safety net.
+    m_inet->setRequestTimeout(60000);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QString description;
+    QCOMPARE(errorOf([&] {
+                 if (asBytes)
+                     m_inet->openUrl(m_server->baseUrl() + kSmall, sink);
+                 else
+                     m_inet->openUrl(m_server->baseUrl() + kSmall);
+             }, &description),
+             ErrorNumber::InetTooLarge);
+    QCOMPARE(description, QStringLiteral("The headers of the answer from %1 are too large (more than 256 KiB, "
+                                         "100 lines or 100 KiB in a line)")
+                              .arg(host()));
+    QCOMPARE(sink.data(), QByteArray());
+    QVERIFY(!m_inet->stillExecuting());
+}
+
+void TestInetLimits::headersUpToTheLimitPass()
+{
+    m_server->server().setFault(kSmall, Fault::largeHeaders(200 * 1024));
+    m_inet->setRequestTimeout(60000);
+    QCOMPARE(m_inet->openUrl(m_server->baseUrl() + kSmall), QString::fromLatin1(textOfSize(kSmallSize)));
+}
+
+void TestInetLimits::endlessHeadersEndWithTheTimeout_data()
+{
+    QTest::addColumn<bool>("asBytes");
+    QTest::newRow("text") << false;
+    QTest::newRow("bytes") << true;
+}
+
+void TestInetLimits::endlessHeadersEndWithTheTimeout()
+{
+    // Qt reads headers whole before it shows any; they are no progress to
+    // its transfer time-out, which ends the request as if nothing arrived.
+    QFETCH(bool, asBytes);
+    m_server->server().setFault(kSmall, Fault::endlessHeaders());
+    m_inet->setRequestTimeout(300);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QString description;
+    QCOMPARE(errorOf([&] {
+                 if (asBytes)
+                     m_inet->openUrl(m_server->baseUrl() + kSmall, sink);
+                 else
+                     m_inet->openUrl(m_server->baseUrl() + kSmall);
+             }, &description),
+             ErrorNumber::InetTimeout);
+    QCOMPARE(description, QStringLiteral("The request to %1 timed out: nothing arrived for 300 seconds").arg(host()));
+    QVERIFY(!m_inet->stillExecuting());
 }
 
 QTEST_GUILESS_MAIN(TestInetLimits)

@@ -138,6 +138,15 @@ QByteArray RawConnection::readUntilClosed()
     return all;
 }
 
+QByteArray RawConnection::readBytes(qint64 count)
+{
+    while (buffer.size() < count && fill()) {
+    }
+    const QByteArray bytes = buffer.left(count);
+    buffer.remove(0, bytes.size());
+    return bytes;
+}
+
 bool RawConnection::isOpen() const
 {
     return socket->state() == QAbstractSocket::ConnectedState;

@@ -53,6 +53,8 @@ public:
     Answer readAnswer();
     // Reads until the server closes the connection; all that arrived.
     QByteArray readUntilClosed();
+    // The next `count` bytes as they come, fewer when the server closes first.
+    QByteArray readBytes(qint64 count);
     bool isOpen() const;
 
 private:

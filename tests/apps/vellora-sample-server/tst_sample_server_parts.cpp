@@ -35,6 +35,7 @@ private slots:
 
     void faultOptionsParse_data();
     void faultOptionsParse();
+    void sizesBeyondAnIntParse();
     void limitedFaultKeepsItsKind();
 
     void commandLineReadsEveryOption();
@@ -223,6 +224,29 @@ void SampleServerParts::faultOptionsParse_data()
                                        << "/cgi-bin/desc.exe?QELPROOT=/maps&QELPPTR=101" << int(K::Status) << 500 << "";
     QTest::newRow("pointer named like a kind") << "/d?QELPPTR=empty=slow-body" << true
                                                << "/d?QELPPTR=empty" << int(K::SlowBody) << 0 << "";
+    using F = Fault::Flaw;
+    QTest::newRow("gzip") << "/a=gzip" << true << "/a" << int(K::Compressed) << int(F::None) << "gzip";
+    QTest::newRow("deflate, unasked") << "/a=deflate:unasked" << true << "/a" << int(K::Compressed) << int(F::Unasked)
+                                      << "deflate";
+    QTest::newRow("gzip, cut") << "/a=gzip:cut" << true << "/a" << int(K::Compressed) << int(F::Cut) << "gzip";
+    QTest::newRow("gzip, closed halfway") << "/a=gzip:close-mid-body" << true << "/a" << int(K::Compressed)
+                                          << int(F::CloseMidBody) << "gzip";
+    QTest::newRow("gzip, junk") << "/a=gzip:junk" << true << "/a" << int(K::Compressed) << int(F::TrailingJunk)
+                                << "gzip";
+    QTest::newRow("deflate, bad checksum") << "/a=deflate:bad-checksum" << true << "/a" << int(K::Compressed)
+                                           << int(F::BadChecksum) << "deflate";
+    QTest::newRow("gzip bomb") << "/a=gzip:bomb" << true << "/a" << int(K::Compressed) << int(F::Bomb) << "gzip";
+    QTest::newRow("challenge") << "/a=challenge" << true << "/a" << int(K::Challenge) << 0 << "";
+    QTest::newRow("early hints") << "/a=early-hints" << true << "/a" << int(K::EarlyHints) << 0 << "";
+    QTest::newRow("endless hints") << "/a=endless-hints" << true << "/a" << int(K::EndlessHints) << 0 << "";
+    QTest::newRow("endless headers") << "/a=endless-headers" << true << "/a" << int(K::EndlessHeaders) << 0 << "";
+    QTest::newRow("huge header") << "/a=huge-header:104857600" << true << "/a" << int(K::HugeHeader) << 104857600 << "";
+    QTest::newRow("large headers") << "/a=large-headers:300000" << true << "/a" << int(K::LargeHeaders) << 300000 << "";
+    QTest::newRow("large body") << "/a=large-body:5000" << true << "/a" << int(K::LargeBody) << 5000 << "";
+    QTest::newRow("unknown flaw") << "/a=gzip:broken" << false << "" << 0 << 0 << "";
+    QTest::newRow("flaw left out") << "/a=gzip:" << false << "" << 0 << 0 << "";
+    QTest::newRow("large body without size") << "/a=large-body" << false << "" << 0 << 0 << "";
+    QTest::newRow("negative header size") << "/a=huge-header:-1" << false << "" << 0 << 0 << "";
     QTest::newRow("unknown kind") << "/a=explode" << false << "" << 0 << 0 << "";
     QTest::newRow("delay without time") << "/a=delay" << false << "" << 0 << 0 << "";
     QTest::newRow("negative delay") << "/a=delay:-5" << false << "" << 0 << 0 << "";
@@ -259,6 +283,24 @@ void SampleServerParts::faultOptionsParse()
         QCOMPARE(fault.location, text);
     if (fault.kind == Fault::Kind::Body)
         QCOMPARE(fault.bytes, text.toUtf8());
+    if (fault.kind == Fault::Kind::Compressed) {
+        QCOMPARE(fault.encoding, text.toLatin1());
+        QCOMPARE(int(fault.flaw), number);
+    }
+    if (fault.kind == Fault::Kind::HugeHeader || fault.kind == Fault::Kind::LargeHeaders
+        || fault.kind == Fault::Kind::LargeBody)
+        QCOMPARE(fault.size, qint64(number));
+}
+
+void SampleServerParts::sizesBeyondAnIntParse()
+{
+    const auto body = Fault::fromText(QStringLiteral("large-body:2147483648"));
+    QVERIFY(body);
+    QCOMPARE(body->kind, Fault::Kind::LargeBody);
+    QCOMPARE(body->size, qint64(2147483648));
+    const auto header = Fault::fromText(QStringLiteral("huge-header:104857600000"));
+    QVERIFY(header);
+    QCOMPARE(header->size, qint64(104857600000));
 }
 
 void SampleServerParts::limitedFaultKeepsItsKind()

@@ -1,0 +1,127 @@
+// vellora-memory-bench: the peak memory of the whole unattended import of the
+// bundled sample favourites when the server answers hostile sizes: a 2 GiB
+// object or thumbnail (made by the server as it is sent, so nothing of that
+// size is stored but the downloads), a 512 MiB description or My Favorites
+// page, a compressed description that inflates to 1 GiB, and, when asked
+// for, header lines without end. Each is set against the same import without
+// them.
+
+#include "BenchProcesses.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+struct Scenario
+{
+    QString name;
+    QStringList faults; // --fault options of the sample server
+};
+
+std::optional<Usage> runImport(const QString &serverProgram, const QString &importProgram, const QStringList &faults,
+                               QTextStream &err)
+{
+    // A temporary folder of its own: the downloads (and the copies the host
+    // writes) of a 2 GiB object go there, and with it.
+    QTemporaryDir work;
+    QStringList serverArguments;
+    for (const QString &fault : faults)
+        serverArguments << QStringLiteral("--fault") << fault;
+    ServerProcess server(serverProgram, serverArguments);
+    if (server.url().isEmpty()) {
+        err << "The sample server did not start." << Qt::endl;
+        return std::nullopt;
+    }
+    const QString temporary = work.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    return measure(importProgram,
+                   {QStringLiteral("--unattended"), QStringLiteral("--server"), server.url(),
+                    QStringLiteral("--settings"), work.filePath(QStringLiteral("settings")), QStringLiteral("--out"),
+                    work.filePath(QStringLiteral("out"))},
+                   {QStringLiteral("TMPDIR=") + temporary});
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const QString binDir = QCoreApplication::applicationDirPath();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Measures the peak resident memory of vellora-import --unattended over the bundled sample "
+        "favourites when the sample server answers hostile sizes, against the same import without them."));
+    parser.addHelpOption();
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("Size of the large object and thumbnail in MiB (default 2048)."),
+                                  QStringLiteral("MiB"), QStringLiteral("2048"));
+    const QCommandLineOption textSize(QStringLiteral("text-size"),
+                                      QStringLiteral("Size of the large text answers in MiB (default 512)."),
+                                      QStringLiteral("MiB"), QStringLiteral("512"));
+    const QCommandLineOption headers(
+        QStringLiteral("headers"),
+        QStringLiteral("Also answer the My Favorites page with header lines without end: it lasts the "
+                       "page's time-out of 120 s."));
+    const QCommandLineOption importProgram(
+        QStringLiteral("import"), QStringLiteral("vellora-import to measure."), QStringLiteral("path"),
+        QDir(binDir).filePath(QStringLiteral("../apps/vellora-import/vellora-import")));
+    const QCommandLineOption serverProgram(
+        QStringLiteral("server"), QStringLiteral("vellora-sample-server to use."), QStringLiteral("path"),
+        QDir(binDir).filePath(QStringLiteral("../apps/vellora-sample-server/vellora-sample-server")));
+    parser.addOptions({size, textSize, headers, importProgram, serverProgram});
+    parser.process(app);
+
+    const qint64 mebibyte = 1024 * 1024;
+    const QString large = QString::number(parser.value(size).toLongLong() * mebibyte);
+    const QString largeText = QString::number(parser.value(textSize).toLongLong() * mebibyte);
+    const QString object = QStringLiteral("/maps/image/zurich-1850.jpg");
+    const QString thumbnail = QStringLiteral("/maps/thumbs/zurich-1850.png");
+    const QString description = QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101");
+    const QString favorites = QStringLiteral("/cgi-bin/getfavorites.exe");
+    QList<Scenario> scenarios{
+        {QStringLiteral("no fault"), {}},
+        {QStringLiteral("%1 MiB object").arg(parser.value(size)), {object + QStringLiteral("=large-body:") + large}},
+        {QStringLiteral("%1 MiB thumbnail").arg(parser.value(size)),
+         {thumbnail + QStringLiteral("=large-body:") + large}},
+        {QStringLiteral("%1 MiB description").arg(parser.value(textSize)),
+         {description + QStringLiteral("=large-body:") + largeText}},
+        {QStringLiteral("%1 MiB My Favorites page").arg(parser.value(textSize)),
+         {favorites + QStringLiteral("=large-body:") + largeText}},
+        {QStringLiteral("description, gzip bomb of 1 GiB"), {description + QStringLiteral("=gzip:bomb")}},
+    };
+    if (parser.isSet(headers))
+        scenarios.append({QStringLiteral("My Favorites page, endless headers"),
+                          {favorites + QStringLiteral("=endless-headers")}});
+
+    out << "Peak resident memory of vellora-import --unattended over the sample favourites.\n"
+        << QStringLiteral("%1 %2 %3 %4 %5\n")
+               .arg(QStringLiteral("answer"), -40)
+               .arg(QStringLiteral("exit"), 5)
+               .arg(QStringLiteral("wall s"), 8)
+               .arg(QStringLiteral("peak MB"), 8)
+               .arg(QStringLiteral("vs none"), 8)
+        << Qt::flush;
+    long baseline = 0;
+    for (const Scenario &scenario : std::as_const(scenarios)) {
+        const auto usage = runImport(parser.value(serverProgram), parser.value(importProgram), scenario.faults, err);
+        if (!usage)
+            return 1;
+        if (scenario.faults.isEmpty())
+            baseline = usage->peakKilobytes;
+        out << QStringLiteral("%1 %2 %3 %4 %5\n")
+                   .arg(scenario.name, -40)
+                   .arg(usage->exitCode, 5)
+                   .arg(usage->wallSeconds, 8, 'f', 1)
+                   .arg(double(usage->peakKilobytes) / 1024.0, 8, 'f', 1)
+                   .arg(QString::asprintf("%+.1f", double(usage->peakKilobytes - baseline) / 1024.0), 8)
+            << Qt::flush;
+    }
+    return 0;
+}
