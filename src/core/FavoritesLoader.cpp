@@ -40,6 +40,10 @@ bool WizardCourse::getFavorites()
     colCollections.clear();
     colCollections.resize(2);
     ProgressScreen &progress = m_screens->progress();
+    // A cancel, or a failure that parsing has reported already, shows nothing
+    // more. Kept apart from the error's number, which a server's status can
+    // share.
+    bool saidAlready = false;
     try {
         progress.setupProgress(kFetchMessage, 1);
 
@@ -50,6 +54,7 @@ bool WizardCourse::getFavorites()
         try {
             page = inet.openUrl(szServerURL + QStringLiteral("/cgi-bin/getfavorites.exe"));
         } catch (const NumberedError &e) {
+            saidAlready = e.number() == ErrorNumber::InetCancelled;
             if (meansServerNotFound(e.number()))
                 raiseError(ErrorNumber::ServerNotFound, kServerNotFound);
             throw;
@@ -69,8 +74,10 @@ bool WizardCourse::getFavorites()
 
         const QString favorites = FavoritesFormat::favoriteLines(data, header);
 
-        if (!parseFavorites(favorites))
+        if (!parseFavorites(favorites)) {
+            saidAlready = true;
             raiseError(ErrorNumber::FavoritesNotRead);
+        }
 
         qint32 total = 0;
         for (qint32 c = 0; c < lNumCollections; ++c)
@@ -78,9 +85,7 @@ bool WizardCourse::getFavorites()
         iItemCount = total;
         return true;
     } catch (const NumberedError &e) {
-        // A cancel (of the loading, or of the request under way), or a
-        // failure that parsing has reported already, shows nothing more.
-        if (e.number() != ErrorNumber::FavoritesNotRead && e.number() != ErrorNumber::InetCancelled)
+        if (!saidAlready)
             showError(e.description());
     } catch (const std::exception &e) {
         showError(QString::fromLocal8Bit(e.what()));

@@ -114,6 +114,12 @@ void TestFavoritesFailures::servedPageFails_data()
                                         << QStringList{kServerNotFound} << 0;
     QTest::newRow("non-zero status") << page("7 2 0\n" + lineBytes("a", 1) + " \r\n")
                                      << QStringList{QStringLiteral("The server reported error 7.")} << 0;
+    // Statuses that share a number with the loader's own silent endings are
+    // still the server's errors, and are said.
+    QTest::newRow("status 1001") << page("1001 2 0\n" + lineBytes("a", 1) + " \r\n")
+                                 << QStringList{QStringLiteral("The server reported error 1001.")} << 0;
+    QTest::newRow("status 35763") << page("35763 2 0\n" + lineBytes("a", 1) + " \r\n")
+                                  << QStringList{QStringLiteral("The server reported error 35763.")} << 0;
     QTest::newRow("count 0") << page("0 0 0\n") << QStringList{kNoFavorites} << 0;
     QTest::newRow("header without blanks") << page("0\n" + lineBytes("a", 1) + " \r\n") << QStringList{kBadHeader} << 0;
     QTest::newRow("count not a number") << page("0 two 0\n" + lineBytes("a", 1) + " \r\n")
