@@ -200,6 +200,9 @@ void TestInet::silentServerTimesOut()
     QVERIFY(!m_inet->stillExecuting());
     // The component is usable again, with the time-out still in force.
     QCOMPARE(m_inet->requestTimeout(), 30);
+    // Usable again; with room for a slow machine, where 30 ms may pass before
+    // a good answer arrives.
+    m_inet->setRequestTimeout(5000);
     QVERIFY(!m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/favorites.txt")).isEmpty());
 }
 
