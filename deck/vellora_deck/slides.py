@@ -1,0 +1,137 @@
+"""Makes the slides of an import in an open Impress document.
+
+Each shape of a slide is fetched once and the reference kept: fetching it
+again through the page's index can race the bridge and hand back a proxy of
+a shape that is no longer on the page.
+"""
+
+import uno
+from com.sun.star.awt import Point, Size
+from com.sun.star.beans import PropertyValue
+from com.sun.star.drawing.TextFitToSizeType import NONE as NO_FIT
+from com.sun.star.drawing.TextVerticalAdjust import CENTER as MIDDLE, TOP
+from com.sun.star.style.ParagraphAdjust import CENTER, LEFT
+
+from . import layout
+
+# Impress's AutoLayout numbers: a title placeholder alone, or nothing.
+LAYOUT_TITLE_ONLY = 19
+LAYOUT_BLANK = 20
+TITLE_SHAPE = "com.sun.star.presentation.TitleTextShape"
+NOTES_SHAPE = "com.sun.star.presentation.NotesShape"
+
+PICTURE_NAME = "Picture"
+CAPTION_NAME = "Caption"
+NOTE_NAME = "Object note"
+
+
+def object_note(slide):
+    """The line that stands for an object that is no picture."""
+    if slide.path is None:
+        return "This object could not be downloaded."
+    kind = f" ({slide.media_type})" if slide.media_type else ""
+    return f"Not a picture: {slide.file_name}{kind}"
+
+
+def _shapes_of(page):
+    return [page.getByIndex(i) for i in range(page.getCount())]
+
+
+def _place(shape, box):
+    x, y, width, height = box
+    shape.setPosition(Point(x, y))
+    shape.setSize(Size(width, height))
+
+
+class SlideMaker:
+    def __init__(self, context, document):
+        self._document = document
+        self._graphics = context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.graphic.GraphicProvider", context)
+
+    def insert(self, deck, after_index):
+        """Inserts the deck's slides after the slide at after_index (0-based)
+        and returns how many were inserted."""
+        pages = self._document.getDrawPages()
+        for n, slide in enumerate(deck.slides):
+            page = pages.insertNewByIndex(after_index + n)
+            self._fill(page, slide, deck.display_title, deck.display_metadata)
+        return len(deck.slides)
+
+    def _load_picture(self, path):
+        """The picture, embedded, and its size; None when the file is no
+        picture this office can read."""
+        try:
+            graphic = self._graphics.queryGraphic(
+                (PropertyValue(Name="URL", Value=uno.systemPathToFileUrl(path)),))
+        except Exception:
+            return None
+        if graphic is None:
+            return None
+        size = graphic.Size100thMM
+        if size.Width <= 0 or size.Height <= 0:
+            size = graphic.SizePixel
+        if size.Width <= 0 or size.Height <= 0:
+            return None
+        return graphic, size
+
+    def _fill(self, page, slide, display_title, display_metadata):
+        page.Layout = LAYOUT_TITLE_ONLY if display_title else LAYOUT_BLANK
+        title_shape = None
+        for shape in _shapes_of(page):
+            if display_title and title_shape is None and shape.ShapeType == TITLE_SHAPE:
+                title_shape = shape
+            else:
+                page.remove(shape)   # a placeholder of the layout the page was copied from
+
+        lines = slide.metadata_lines() if display_metadata else []
+        plan = layout.plan(page.Width, page.Height, slide.title if display_title else None, lines)
+        if title_shape is not None:
+            _place(title_shape, plan.title)
+            title_shape.TextFitToSize = NO_FIT
+            title_shape.String = slide.title
+            title_shape.CharHeight = plan.title_points
+
+        picture = self._load_picture(slide.path) if slide.is_picture else None
+        if picture is not None:
+            graphic, size = picture
+            shape = self._document.createInstance("com.sun.star.drawing.GraphicObjectShape")
+            shape.Graphic = graphic
+            page.add(shape)
+            _place(shape, layout.fit_picture(plan.body, size.Width, size.Height))
+            shape.Name = PICTURE_NAME
+            shape.Description = slide.title
+        else:
+            note = [object_note(slide)]
+            fit = layout.fit_text(note, plan.body[2], plan.body[3], layout.NOTE_POINTS)
+            self._add_text(page, NOTE_NAME, plan.body, note, fit.points, CENTER, MIDDLE)
+
+        if plan.caption is not None:
+            self._add_text(page, CAPTION_NAME, plan.caption, lines, plan.caption_points, CENTER, TOP)
+        if lines:
+            self._write_notes(page, "\n".join(lines))
+
+    def _add_text(self, page, name, box, lines, points, adjust, vertical):
+        shape = self._document.createInstance("com.sun.star.drawing.TextShape")
+        page.add(shape)
+        shape.TextAutoGrowHeight = False
+        shape.TextAutoGrowWidth = False
+        shape.TextWordWrap = True
+        for side in ("Left", "Right", "Upper", "Lower"):
+            setattr(shape, f"Text{side}Distance", layout.TEXT_INSET)
+        _place(shape, box)
+        shape.TextVerticalAdjust = vertical
+        shape.String = "\n".join(lines)
+        shape.CharHeight = points
+        shape.ParaAdjust = adjust if len(lines) == 1 else LEFT
+        shape.Name = name
+
+    def _write_notes(self, page, text):
+        notes_page = page.getNotesPage()
+        for shape in _shapes_of(notes_page):
+            if shape.ShapeType == NOTES_SHAPE:
+                shape.String = text
+                return
+        shape = self._document.createInstance(NOTES_SHAPE)
+        notes_page.add(shape)
+        shape.String = text
