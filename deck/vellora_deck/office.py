@@ -110,9 +110,9 @@ class Office:
             shutil.rmtree(self._profile, ignore_errors=True)
             self._profile = None
 
-    def new_presentation(self):
+    def new_presentation(self, hidden=True):
         return self.desktop.loadComponentFromURL("private:factory/simpress", "_blank", 0,
-                                                 (_property("Hidden", True),))
+                                                 (_property("Hidden", hidden),))
 
     def open(self, path):
         document = self.desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(path)), "_blank", 0,
