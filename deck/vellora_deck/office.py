@@ -52,13 +52,19 @@ class Office:
         self._profile = tempfile.mkdtemp(prefix="vellora-office-")
         pipe = f"vellora-office-{os.getpid()}-{secrets.token_hex(6)}"
         # A session of its own, so that ending it reaches every process the
-        # start script makes.
-        self._process = subprocess.Popen(
-            [self._soffice, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
-             "--nolockcheck", "-env:UserInstallation=" + uno.systemPathToFileUrl(self._profile),
-             f"--accept=pipe,name={pipe};urp;StarOffice.ComponentContext"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+        # start script makes. Ctrl-C and SIGTERM wait until the process is
+        # known, so that it cannot be left running; it starts without that.
+        stops = {signal.SIGINT, signal.SIGTERM}
+        previous = signal.pthread_sigmask(signal.SIG_BLOCK, stops)
+        try:
+            self._process = subprocess.Popen(
+                [self._soffice, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
+                 "--nolockcheck", "-env:UserInstallation=" + uno.systemPathToFileUrl(self._profile),
+                 f"--accept=pipe,name={pipe};urp;StarOffice.ComponentContext"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True, preexec_fn=lambda: signal.pthread_sigmask(signal.SIG_UNBLOCK, stops))
+        finally:
+            signal.pthread_sigmask(signal.SIG_SETMASK, previous)
         try:
             self.context = self._connect(pipe)
             self.desktop = self.context.ServiceManager.createInstanceWithContext(
@@ -87,6 +93,15 @@ class Office:
                 time.sleep(0.1)
 
     def _end(self):
+        # A second Ctrl-C or SIGTERM (a terminal sends SIGINT to the whole
+        # group, vellora-import then SIGTERM) waits until the office is gone.
+        previous = signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT, signal.SIGTERM})
+        try:
+            self._end_office()
+        finally:
+            signal.pthread_sigmask(signal.SIG_SETMASK, previous)
+
+    def _end_office(self):
         if self.desktop is not None:
             try:
                 self.desktop.terminate()

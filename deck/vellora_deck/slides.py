@@ -37,6 +37,12 @@ def _shapes_of(page):
     return [page.getByIndex(i) for i in range(page.getCount())]
 
 
+def _set(shape, **properties):
+    """Sets several properties in one call over the bridge (names in order)."""
+    names = tuple(sorted(properties))
+    shape.setPropertyValues(names, tuple(properties[n] for n in names))
+
+
 def _place(shape, box):
     x, y, width, height = box
     shape.setPosition(Point(x, y))
@@ -53,9 +59,11 @@ class SlideMaker:
         """Inserts the deck's slides after the slide at after_index (0-based)
         and returns how many were inserted."""
         pages = self._document.getDrawPages()
+        size = None  # every slide of a document has the same size
         for n, slide in enumerate(deck.slides):
             page = pages.insertNewByIndex(after_index + n)
-            self._fill(page, slide, deck.display_title, deck.display_metadata)
+            size = size or (page.Width, page.Height)
+            self._fill(page, size, slide, deck.display_title, deck.display_metadata)
         return len(deck.slides)
 
     def _load_picture(self, path):
@@ -75,7 +83,7 @@ class SlideMaker:
             return None
         return graphic, size
 
-    def _fill(self, page, slide, display_title, display_metadata):
+    def _fill(self, page, size, slide, display_title, display_metadata):
         page.Layout = LAYOUT_TITLE_ONLY if display_title else LAYOUT_BLANK
         title_shape = None
         for shape in _shapes_of(page):
@@ -85,12 +93,12 @@ class SlideMaker:
                 page.remove(shape)   # a placeholder of the layout the page was copied from
 
         lines = slide.metadata_lines() if display_metadata else []
-        plan = layout.plan(page.Width, page.Height, slide.title if display_title else None, lines)
+        plan = layout.plan(*size, slide.title if display_title else None, lines)
         if title_shape is not None:
             _place(title_shape, plan.title)
-            title_shape.TextFitToSize = NO_FIT
+            _set(title_shape, TextFitToSize=NO_FIT)
             title_shape.String = slide.title
-            title_shape.CharHeight = plan.title_points
+            _set(title_shape, CharHeight=plan.title_points)
 
         picture = self._load_picture(slide.path) if slide.is_picture else None
         if picture is not None:
@@ -99,8 +107,7 @@ class SlideMaker:
             shape.Graphic = graphic
             page.add(shape)
             _place(shape, layout.fit_picture(plan.body, size.Width, size.Height))
-            shape.Name = PICTURE_NAME
-            shape.Description = slide.title
+            _set(shape, Description=slide.title, Name=PICTURE_NAME)
         else:
             note = [object_note(slide)]
             fit = layout.fit_text(note, plan.body[2], plan.body[3], layout.NOTE_POINTS)
@@ -114,17 +121,14 @@ class SlideMaker:
     def _add_text(self, page, name, box, lines, points, adjust, vertical):
         shape = self._document.createInstance("com.sun.star.drawing.TextShape")
         page.add(shape)
-        shape.TextAutoGrowHeight = False
-        shape.TextAutoGrowWidth = False
-        shape.TextWordWrap = True
-        for side in ("Left", "Right", "Upper", "Lower"):
-            setattr(shape, f"Text{side}Distance", layout.TEXT_INSET)
+        _set(shape, TextAutoGrowHeight=False, TextAutoGrowWidth=False, TextWordWrap=True,
+             TextLeftDistance=layout.TEXT_INSET, TextRightDistance=layout.TEXT_INSET,
+             TextUpperDistance=layout.TEXT_INSET, TextLowerDistance=layout.TEXT_INSET,
+             TextVerticalAdjust=vertical, Name=name)
         _place(shape, box)
-        shape.TextVerticalAdjust = vertical
         shape.String = "\n".join(lines)
-        shape.CharHeight = points
-        shape.ParaAdjust = adjust if len(lines) == 1 else LEFT
-        shape.Name = name
+        # Character and paragraph properties apply to the text now there.
+        _set(shape, CharHeight=points, ParaAdjust=adjust if len(lines) == 1 else LEFT)
 
     def _write_notes(self, page, text):
         notes_page = page.getNotesPage()

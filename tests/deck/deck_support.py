@@ -77,3 +77,19 @@ def environment_for_import(work):
     env = dict(os.environ)
     env.update(HOME=os.path.join(work, "home"), XDG_CONFIG_HOME=os.path.join(work, "home", ".config"))
     return env
+
+
+def processes_of_session(session):
+    """The processes still running in a session (none of them a zombie)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8") as stream:
+                fields = stream.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # ended meanwhile
+        if int(fields[3]) == session and fields[0] != "Z":
+            found.append(int(entry))
+    return found

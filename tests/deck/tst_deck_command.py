@@ -70,27 +70,29 @@ class DeckCommandTest(unittest.TestCase):
         cls.server = subprocess.Popen([SERVER_EXE, "--root", root, "--fault", f"{FAILING_OBJECT}=status:404"],
                                       stdout=subprocess.PIPE, text=True)
         cls.url = cls.server.stdout.readline().strip()
-        cls.runs = {}
-        try:
-            for name, options in RUNS.items():
-                cls.runs[name] = cls.run_import(name, options)
-        finally:
-            cls.server.terminate()
-            cls.server.wait(deck_support.GUARD_SECONDS)
+        cls.office = None
+        cls.runs = {name: cls.run_import(name, options) for name, options in RUNS.items()}
         cls.office = deck_support.start_office().__enter__()
 
     @classmethod
     def tearDownClass(cls):
-        cls.office.__exit__(None, None, None)
+        if cls.office is not None:
+            cls.office.__exit__(None, None, None)
+        cls.server.terminate()
+        cls.server.wait(deck_support.GUARD_SECONDS)
         shutil.rmtree(cls.work, ignore_errors=True)
 
     @classmethod
-    def run_import(cls, name, options):
+    def import_command(cls, name, options):
         out = os.path.join(cls.work, name)
         deck = os.path.join(out, "deck.pptx")
-        result = subprocess.run([IMPORT_EXE, "--unattended", "--server", cls.url, "--out", out, "--deck", deck]
-                                + options, capture_output=True, text=True, timeout=deck_support.GUARD_SECONDS,
-                                env=deck_support.environment_for_import(os.path.join(cls.work, name + "-home")))
+        return out, deck, [IMPORT_EXE, "--unattended", "--server", cls.url, "--out", out, "--deck", deck] + options
+
+    @classmethod
+    def run_import(cls, name, options, env=None):
+        out, deck, command = cls.import_command(name, options)
+        result = subprocess.run(command, capture_output=True, text=True, timeout=deck_support.GUARD_SECONDS,
+                                env=env or deck_support.environment_for_import(os.path.join(cls.work, name + "-home")))
         return out, deck, result
 
     def open_deck(self, name):
@@ -106,6 +108,32 @@ class DeckCommandTest(unittest.TestCase):
                 self.assertEqual(result.stdout, f"Imported 17 items (20 files) from {self.url} into {out}. "
                                                 f"1 objects could not be downloaded. Wrote the deck {deck}.\n")
                 self.assertEqual(len(read_import(out).slides), SLIDES)
+
+    def test_sigterm_while_the_deck_is_built_ends_libreoffice(self):
+        # soffice stands in for LibreOffice's and says when it starts, with its
+        # process number, through a pipe the test reads.
+        started = os.path.join(self.work, "soffice-started")
+        os.mkfifo(started)
+        soffice = os.path.join(self.work, "soffice")
+        with open(soffice, "w", encoding="utf-8") as stream:
+            stream.write(f"#!/bin/sh\necho $$ > {started}\nexec {shutil.which('soffice')} \"$@\"\n")
+        os.chmod(soffice, 0o700)
+        env = deck_support.environment_for_import(os.path.join(self.work, "sigterm-home"))
+        env["VELLORA_SOFFICE"] = soffice
+        out, deck, command = self.import_command("sigterm", [])
+        run = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        with open(started, encoding="utf-8") as stream:
+            office_process = int(stream.read())
+        run.terminate()
+        stdout, stderr = run.communicate(timeout=deck_support.GUARD_SECONDS)
+        self.assertEqual(run.returncode, 5)
+        self.assertTrue(stderr.endswith("vellora-import: no deck was written: interrupted\n"), stderr)
+        self.assertTrue(stdout.startswith("Imported 17 items (20 files)"), stdout)
+        self.assertTrue(os.path.isfile(os.path.join(out, "manifest.json")))
+        self.assertFalse(os.path.exists(deck))
+        # Nothing of that LibreOffice is left: its start script and every
+        # process it made share the session it was started in.
+        self.assertEqual(deck_support.processes_of_session(office_process), [])
 
     def test_slides_hold_the_titles_pictures_captions_and_notes(self):
         for name, options in RUNS.items():
