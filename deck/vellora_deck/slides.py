@@ -57,13 +57,23 @@ class SlideMaker:
 
     def insert(self, deck, after_index):
         """Inserts the deck's slides after the slide at after_index (0-based)
-        and returns how many were inserted."""
-        pages = self._document.getDrawPages()
-        size = None  # every slide of a document has the same size
-        for n, slide in enumerate(deck.slides):
-            page = pages.insertNewByIndex(after_index + n)
-            size = size or (page.Width, page.Height)
-            self._fill(page, size, slide, deck.display_title, deck.display_metadata)
+        and returns how many were inserted. Nothing is recorded for undo: a
+        new slide made through the API is not an undo step anyway, and a deck
+        of a thousand slides could not afford the record of their shapes."""
+        undo = self._document.getUndoManager()
+        undo.lock()
+        # No view follows each change while the slides are made.
+        self._document.lockControllers()
+        try:
+            pages = self._document.getDrawPages()
+            size = None  # every slide of a document has the same size
+            for n, slide in enumerate(deck.slides):
+                page = pages.insertNewByIndex(after_index + n)
+                size = size or (page.Width, page.Height)
+                self._fill(page, size, slide, deck.display_title, deck.display_metadata)
+        finally:
+            self._document.unlockControllers()
+            undo.unlock()
         return len(deck.slides)
 
     def _load_picture(self, path):
