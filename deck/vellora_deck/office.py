@@ -146,6 +146,10 @@ def store(document, path):
     if suffix not in FILTERS:
         raise OfficeError(f"No format for {path}: the deck must end in .pptx, .odp or .pdf.")
     folder, name = os.path.split(path)
+    try:
+        os.makedirs(folder, exist_ok=True)
+    except OSError as error:
+        raise OfficeError(f"Cannot create the folder {folder}: {error.strerror}.") from error
     partial = os.path.join(folder, f".{name}.{os.getpid()}.part{suffix}")
     started = time.time()
     try:
