@@ -51,8 +51,8 @@ class Office:
     def __enter__(self):
         self._profile = tempfile.mkdtemp(prefix="vellora-office-")
         pipe = f"vellora-office-{os.getpid()}-{secrets.token_hex(6)}"
-        # A session of its own, so that ending it reaches every process the
-        # start script makes. Ctrl-C and SIGTERM wait until the process is
+        # A process group of its own, so that ending it reaches every process
+        # the start script makes. Ctrl-C and SIGTERM wait until the process is
         # known, so that it cannot be left running; it starts without that.
         stops = {signal.SIGINT, signal.SIGTERM}
         previous = signal.pthread_sigmask(signal.SIG_BLOCK, stops)

@@ -79,8 +79,8 @@ def environment_for_import(work):
     return env
 
 
-def processes_of_session(session):
-    """The processes still running in a session (none of them a zombie)."""
+def processes_in_group(group):
+    """The processes still running in a process group (zombies aside)."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -90,6 +90,6 @@ def processes_of_session(session):
                 fields = stream.read().rsplit(")", 1)[1].split()
         except OSError:
             continue  # ended meanwhile
-        if int(fields[3]) == session and fields[0] != "Z":
+        if int(fields[2]) == group and fields[0] != "Z":
             found.append(int(entry))
     return found

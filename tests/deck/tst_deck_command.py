@@ -128,12 +128,13 @@ class DeckCommandTest(unittest.TestCase):
         stdout, stderr = run.communicate(timeout=deck_support.GUARD_SECONDS)
         self.assertEqual(run.returncode, 5)
         self.assertTrue(stderr.endswith("vellora-import: no deck was written: interrupted\n"), stderr)
-        self.assertTrue(stdout.startswith("Imported 17 items (20 files)"), stdout)
+        self.assertEqual(stdout, f"Imported 17 items (20 files) from {self.url} into {out}. "
+                                 "1 objects could not be downloaded.\n")
         self.assertTrue(os.path.isfile(os.path.join(out, "manifest.json")))
         self.assertFalse(os.path.exists(deck))
         # Nothing of that LibreOffice is left: its start script and every
-        # process it made share the session it was started in.
-        self.assertEqual(deck_support.processes_of_session(office_process), [])
+        # process it made share the process group it was started in.
+        self.assertEqual(deck_support.processes_in_group(office_process), [])
 
     def test_slides_hold_the_titles_pictures_captions_and_notes(self):
         for name, options in RUNS.items():
