@@ -53,35 +53,49 @@ void TestImportDeck::cleanup()
 
 void TestImportDeck::missingOfficeLeavesTheImportAndSaysWhy_data()
 {
-    QTest::addColumn<QString>("variable"); // names a program that is not there
-    QTest::addColumn<QString>("message");  // %1: that program
+    QTest::addColumn<QString>("variable"); // names a program in the work folder
+    QTest::addColumn<QByteArray>("script"); // that program; empty: it is not there
+    QTest::addColumn<QString>("message");  // %1, if any: that program
 
-    QTest::newRow("no soffice") << QStringLiteral("VELLORA_SOFFICE")
+    QTest::newRow("no soffice") << QStringLiteral("VELLORA_SOFFICE") << QByteArray()
                                 << QStringLiteral("LibreOffice is not installed: no soffice program at %1.");
-    QTest::newRow("no python3-uno")
-        << QStringLiteral("VELLORA_PYTHON")
+    QTest::newRow("no python3")
+        << QStringLiteral("VELLORA_PYTHON") << QByteArray()
         << QStringLiteral("LibreOffice's Python-UNO bridge is not installed: there is no %1 "
                           "(install libreoffice-impress and python3-uno).");
+    // Without its site folders Python has no uno module, as where python3-uno is missing.
+    QTest::newRow("no python3-uno")
+        << QStringLiteral("VELLORA_PYTHON") << QByteArray("#!/bin/sh\nexec /usr/bin/python3 -S \"$@\"\n")
+        << QStringLiteral("LibreOffice's Python-UNO bridge (python3-uno) is not installed.");
 }
 
 void TestImportDeck::missingOfficeLeavesTheImportAndSaysWhy()
 {
     QFETCH(QString, variable);
+    QFETCH(QByteArray, script);
     QFETCH(QString, message);
     const ServerThread server(m_folder->root());
     const QString out = m_work->filePath(QStringLiteral("out"));
     const QString deck = out + QStringLiteral("/deck.pptx");
-    const QString missing = m_work->filePath(QStringLiteral("nowhere/program"));
+    const QString program = m_work->filePath(QStringLiteral("program"));
+    if (!script.isEmpty()) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(script) == script.size());
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
 
     ImportProcess run(m_work->path());
     QProcessEnvironment env = run.process().processEnvironment();
-    env.insert(variable, missing);
+    env.insert(variable, program);
     run.process().setProcessEnvironment(env);
     QVERIFY(run.run(arguments(server, out) << QStringLiteral("--deck") << deck));
 
     QCOMPARE(run.exitCode(), 4);
+    if (message.contains(QStringLiteral("%1")))
+        message = message.arg(program);
     QCOMPARE(run.out(), QStringLiteral("Imported 2 items (2 files) from %1 into %2.\n").arg(server.baseUrl(), out));
-    QVERIFY2(run.err().endsWith(QStringLiteral("vellora-import: no deck was written: ") + message.arg(missing) + u'\n'),
+    QVERIFY2(run.err().endsWith(QStringLiteral("vellora-import: no deck was written: ") + message + u'\n'),
              qPrintable(run.err()));
     QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("manifest.json")});
     QCOMPARE(QDir(out + QStringLiteral("/objects")).entryList(QDir::Files),
