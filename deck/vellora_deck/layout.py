@@ -31,6 +31,9 @@ class TextFit:
     def height(self):
         return round(self.lines * self.points * LINE_HEIGHT * HMM_PER_POINT) + 2 * TEXT_INSET + 1
 
+    def fits(self, box):
+        return self.height() <= box[3]
+
 
 def wrapped_line_count(lines, points, width):
     per_line = max(1, int((width - 2 * TEXT_INSET) / (points * CHARACTER_WIDTH * HMM_PER_POINT)))
@@ -39,7 +42,7 @@ def wrapped_line_count(lines, points, width):
 
 def fit_text(lines, width, height, points_range):
     """The largest size (in half points) at which the lines fit the box;
-    at the smallest size the box may be too low, never too narrow."""
+    at the smallest size the box may be too low (see TextFit.fits)."""
     largest, smallest = points_range
     points = float(largest)
     while True:
@@ -52,10 +55,10 @@ def fit_text(lines, width, height, points_range):
 @dataclass
 class SlideLayout:
     title: tuple | None
-    title_points: float
+    title_fit: TextFit | None
     body: tuple         # the picture's area, or the note of an object that is no picture
     caption: tuple | None
-    caption_points: float
+    caption_fit: TextFit | None
 
 
 def plan(page_width, page_height, title, caption_lines):
@@ -63,20 +66,19 @@ def plan(page_width, page_height, title, caption_lines):
     the caption at the bottom when there are lines, the body in between."""
     width = page_width - 2 * MARGIN
     top = MARGIN
-    title_box, title_points = None, 0
+    title_box, title_fit = None, None
     if title is not None:
         title_box = (MARGIN, MARGIN, width, TITLE_HEIGHT)
-        title_points = fit_text([title], width, TITLE_HEIGHT, TITLE_POINTS).points
+        title_fit = fit_text([title], width, TITLE_HEIGHT, TITLE_POINTS)
         top += TITLE_HEIGHT + GAP
     bottom = page_height - MARGIN
-    caption_box, caption_points = None, 0
+    caption_box, caption_fit = None, None
     if caption_lines:
-        fit = fit_text(caption_lines, width, int((bottom - top) * CAPTION_SHARE), CAPTION_POINTS)
-        caption_height = min(fit.height(), int((bottom - top) * CAPTION_SHARE))
+        caption_fit = fit_text(caption_lines, width, int((bottom - top) * CAPTION_SHARE), CAPTION_POINTS)
+        caption_height = min(caption_fit.height(), int((bottom - top) * CAPTION_SHARE))
         caption_box = (MARGIN, bottom - caption_height, width, caption_height)
-        caption_points = fit.points
         bottom -= caption_height + GAP
-    return SlideLayout(title_box, title_points, (MARGIN, top, width, bottom - top), caption_box, caption_points)
+    return SlideLayout(title_box, title_fit, (MARGIN, top, width, bottom - top), caption_box, caption_fit)
 
 
 def fit_picture(area, picture_width, picture_height):

@@ -8,7 +8,7 @@ a shape that is no longer on the page.
 import uno
 from com.sun.star.awt import Point, Size
 from com.sun.star.beans import PropertyValue
-from com.sun.star.drawing.TextFitToSizeType import NONE as NO_FIT
+from com.sun.star.drawing.TextFitToSizeType import AUTOFIT, NONE as NO_FIT
 from com.sun.star.drawing.TextVerticalAdjust import CENTER as MIDDLE, TOP
 from com.sun.star.style.ParagraphAdjust import CENTER, LEFT
 
@@ -41,6 +41,12 @@ def _set(shape, **properties):
     """Sets several properties in one call over the bridge (names in order)."""
     names = tuple(sorted(properties))
     shape.setPropertyValues(names, tuple(properties[n] for n in names))
+
+
+def _fitting(fit, box):
+    """Text too long for its box even at the smallest size is shrunk by the
+    office rather than cut off."""
+    return NO_FIT if fit.fits(box) else AUTOFIT
 
 
 def _place(shape, box):
@@ -106,9 +112,9 @@ class SlideMaker:
         plan = layout.plan(*size, slide.title if display_title else None, lines)
         if title_shape is not None:
             _place(title_shape, plan.title)
-            _set(title_shape, TextFitToSize=NO_FIT)
+            _set(title_shape, TextFitToSize=_fitting(plan.title_fit, plan.title))
             title_shape.String = slide.title
-            _set(title_shape, CharHeight=plan.title_points)
+            _set(title_shape, CharHeight=plan.title_fit.points)
 
         picture = self._load_picture(slide.path) if slide.is_picture else None
         if picture is not None:
@@ -121,24 +127,24 @@ class SlideMaker:
         else:
             note = [object_note(slide)]
             fit = layout.fit_text(note, plan.body[2], plan.body[3], layout.NOTE_POINTS)
-            self._add_text(page, NOTE_NAME, plan.body, note, fit.points, CENTER, MIDDLE)
+            self._add_text(page, NOTE_NAME, plan.body, note, fit, CENTER, MIDDLE)
 
         if plan.caption is not None:
-            self._add_text(page, CAPTION_NAME, plan.caption, lines, plan.caption_points, CENTER, TOP)
+            self._add_text(page, CAPTION_NAME, plan.caption, lines, plan.caption_fit, CENTER, TOP)
         if lines:
             self._write_notes(page, "\n".join(lines))
 
-    def _add_text(self, page, name, box, lines, points, adjust, vertical):
+    def _add_text(self, page, name, box, lines, fit, adjust, vertical):
         shape = self._document.createInstance("com.sun.star.drawing.TextShape")
         page.add(shape)
         _set(shape, TextAutoGrowHeight=False, TextAutoGrowWidth=False, TextWordWrap=True,
              TextLeftDistance=layout.TEXT_INSET, TextRightDistance=layout.TEXT_INSET,
              TextUpperDistance=layout.TEXT_INSET, TextLowerDistance=layout.TEXT_INSET,
-             TextVerticalAdjust=vertical, Name=name)
+             TextVerticalAdjust=vertical, TextFitToSize=_fitting(fit, box), Name=name)
         _place(shape, box)
         shape.String = "\n".join(lines)
         # Character and paragraph properties apply to the text now there.
-        _set(shape, CharHeight=points, ParaAdjust=adjust if len(lines) == 1 else LEFT)
+        _set(shape, CharHeight=fit.points, ParaAdjust=adjust if len(lines) == 1 else LEFT)
 
     def _write_notes(self, page, text):
         notes_page = page.getNotesPage()
