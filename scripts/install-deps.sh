@@ -10,7 +10,9 @@ set -euo pipefail
 # floor, ccache so that several build folders of one machine share their
 # compiled objects; clang with compiler-rt's libFuzzer and sanitizer
 # runtimes, and llvm's symbolizer for their stack traces, for the fuzz
-# targets.
+# targets; LibreOffice Impress with its Python-UNO bridge for the slide
+# builder and vellora-import --deck, and pdftotext/pdftoppm to check the
+# decks it writes.
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools
@@ -19,6 +21,7 @@ packages=(
   zlib1g-dev
   curl
   clang libclang-rt-dev llvm
+  libreoffice-impress python3-uno poppler-utils
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "ImportOptions.h"
 
+#include "DeckBuilder.h"
+
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
@@ -27,7 +29,9 @@ QString describeProgram()
         "Exit status: 0 when the import was written, 1 when the wizard did not finish\n"
         "(cancelled, Ctrl-C, SIGTERM, server or data errors; nothing is written), 2 for\n"
         "usage errors (the output folder included), 3 when the import was written but\n"
-        "some objects could not be downloaded (their \"file\" is null in manifest.json).");
+        "some objects could not be downloaded (their \"file\" is null in manifest.json).\n"
+        "With --deck: 4 when the import was written but LibreOffice (or its Python-UNO\n"
+        "bridge) is not installed, 5 when it was written but the deck could not be built.");
 }
 
 // Why the output folder cannot be written, found before anything is
@@ -105,7 +109,13 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
                        "about-box.png) into this folder. The URL list goes to a private folder unless "
                        "--settings is given."),
         QStringLiteral("dir"));
-    parser.addOptions({help, unattended, server, hostVersion, out, noTitle, noMetadata, settings, renderPages});
+    const QCommandLineOption deck(
+        QStringLiteral("deck"),
+        QStringLiteral("After the import, builds a presentation of it with LibreOffice (headless, on a private "
+                       "profile): a slide per displayed item, a slide per displayed page of a compound object. "
+                       "The format follows the file's extension: .pptx, .odp or .pdf."),
+        QStringLiteral("file"));
+    parser.addOptions({help, unattended, server, hostVersion, out, noTitle, noMetadata, settings, renderPages, deck});
 
     ParsedOptions result;
     const auto usageError = [&](const QString &message) {
@@ -147,6 +157,11 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
         return usageError(QStringLiteral("--render-pages needs a folder."));
     if (options.unattended && parser.isSet(renderPages))
         return usageError(QStringLiteral("--render-pages shows the pages; it cannot be --unattended."));
+    options.deckFile = parser.value(deck);
+    if (parser.isSet(deck) && !DeckBuilder::isDeckFormat(options.deckFile))
+        return usageError(QStringLiteral("--deck needs a file ending in .pptx, .odp or .pdf: ") + options.deckFile);
+    if (parser.isSet(deck) && parser.isSet(renderPages))
+        return usageError(QStringLiteral("--render-pages imports nothing; it cannot build a --deck."));
 
     result.options = options;
     return result;

@@ -17,6 +17,7 @@ struct ImportOptions
     QString settingsDir;     // empty: the user's own store (or, with the bundled server, a private one)
     bool unattended = false; // no window: the pages answered from these options
     QString renderPagesDir;  // not empty: render the pages into this folder instead of importing
+    QString deckFile;        // not empty: build a presentation from the import (.pptx, .odp or .pdf)
 };
 
 struct ParsedOptions

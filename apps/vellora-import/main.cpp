@@ -3,6 +3,7 @@
 // item through the plug-in's accessors and writes the result (object files
 // and manifest.json).
 
+#include "DeckBuilder.h"
 #include "DisplayCheck.h"
 #include "ImportOptions.h"
 #include "ImportServer.h"
@@ -32,6 +33,8 @@ constexpr int kExitFinished = 0;
 constexpr int kExitNotFinished = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitPartial = 3; // written, but some objects could not be downloaded
+constexpr int kExitNoOffice = 4; // written, but --deck found no LibreOffice (or no Python-UNO bridge)
+constexpr int kExitNoDeck = 5;   // written, but the deck could not be built
 
 const QString kProgramName = QStringLiteral("vellora-import");
 
@@ -156,6 +159,19 @@ int import(ImportOptions options, bool windowed)
                           .arg(screens.chosenUrl(), options.outDir);
     if (outcome.missingFiles > 0)
         summary += QStringLiteral(" %1 objects could not be downloaded.").arg(outcome.missingFiles);
+    if (!options.deckFile.isEmpty()) {
+        DeckBuilder deck;
+        QObject::connect(&interrupts, &InterruptWatcher::interrupted, &deck, &DeckBuilder::cancel);
+        if (interrupts.isInterrupted())
+            deck.cancel();
+        const DeckBuilder::Outcome built = deck.build(options.outDir, options.deckFile);
+        if (built.result != DeckBuilder::Result::Written) {
+            printLine(stdout, summary);
+            messages.failure(QStringLiteral("no deck was written: ") + built.error);
+            return built.result == DeckBuilder::Result::NoOffice ? kExitNoOffice : kExitNoDeck;
+        }
+        summary += QStringLiteral(" Wrote the deck %1.").arg(options.deckFile);
+    }
     printLine(stdout, summary);
     messages.information(summary);
     return outcome.missingFiles > 0 ? kExitPartial : kExitFinished;
