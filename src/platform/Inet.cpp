@@ -429,6 +429,11 @@ bool Inet::cutShort(const Request &request)
     // early: hold the body against the length the server announced. (Qt
     // decodes no body, so a compressed one arrives in its announced length.)
     const QNetworkReply *reply = request.reply.get();
+    // Qt ends a 401 that it has no credentials for as soon as it has read the
+    // headers, wherever the body has got to: what came of that page is all
+    // there is, and the server is not to blame.
+    if (reply->error() == QNetworkReply::AuthenticationRequiredError)
+        return false;
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (!announced.isValid())
         return false;

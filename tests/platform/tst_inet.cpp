@@ -3,6 +3,7 @@
 #include "platform/NumberedError.h"
 
 #include "FailingSink.h"
+#include "HttpAnswer.h"
 #include "ServerThread.h"
 #include "TestFiles.h"
 #include "TestTls.h"
@@ -497,8 +498,8 @@ void TestInet::credentialsStayWithTheirServer()
     QCOMPARE(answered, status);
     if (status == 200)
         QCOMPARE(text, QString::fromUtf8(sampleBytes(QStringLiteral("/catalog.txt"))));
-    else
-        QVERIFY2(text.contains(QStringLiteral("401 Unauthorized")), qPrintable(text));
+    else // as much of the server's page as Qt read before it gave up
+        QVERIFY2(QString::fromUtf8(HttpAnswer::errorPage(401).body).startsWith(text), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestInet)
