@@ -1,7 +1,4 @@
-// vellora-import: plays the part of a presentation program's macro. It runs
-// the plug-in's wizard (in its windows, or unattended), reads every imported
-// item through the plug-in's accessors and writes the result (object files
-// and manifest.json).
+#include "ImportProgram.h"
 
 #include "DeckBuilder.h"
 #include "DisplayCheck.h"
@@ -179,7 +176,7 @@ int import(ImportOptions options, bool windowed)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int runImportProgram(int argc, char *argv[])
 {
     const ParsedOptions parsed = parseImportOptions(argumentsOf(argc, argv));
     if (!parsed.options) {
