@@ -439,7 +439,9 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
     QTest::newRow("catalogue: invalid UTF-8")
         << kCatalogueTargets << QStringLiteral("invalid-utf8") << false << kSecond
         << QStringList{} << 0
-        << QStringList{QStringLiteral("objects/Bl\uFFFDtter_blüte-1.jpg \"image ä1\" JPG | Blüte 1 | Titel=Blüte 1, Schöpfer=Jörg 1"), QStringLiteral("objects/Bl\uFFFDtter_2.xml \"post card\" XML | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2"), QStringLiteral("  page 0: objects/Bl\uFFFDtter_3.jpg \"image ä3\" | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
+        << QStringList{QStringLiteral("objects/Bl\uFFFDtter_blüte-1.jpg \"image ä1\" JPG | Blüte 1 | Titel=Blüte 1, Schöpfer=Jörg 1"),
+                       QStringLiteral("objects/Bl\uFFFDtter_2.xml \"post card\" XML | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2"),
+                       QStringLiteral("  page 0: objects/Bl\uFFFDtter_3.jpg \"image ä3\" | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
         << kAllImported;
     QTest::newRow("catalogue: redirect loop")
         << kCatalogueTargets << QStringLiteral("redirect:itself") << false << kSecond
@@ -504,7 +506,9 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
     QTest::newRow("field configuration: invalid UTF-8")
         << kConfigurationTargets << QStringLiteral("invalid-utf8") << false << kSecond
         << QStringList{} << 0
-        << QStringList{QStringLiteral("objects/Blätter_blüte-1.jpg \"image ä1\" JPG | Blüte 1 | Titel=Blüte 1, Sch\uFFFDpfer=Jörg 1"), QStringLiteral("objects/Blätter_2.xml \"post card\" XML | Blüte 2 | Titel=Blüte 2, Sch\uFFFDpfer=Jörg 2"), QStringLiteral("  page 0: objects/Blätter_3.jpg \"image ä3\" | Blüte 2 | Titel=Blüte 2, Sch\uFFFDpfer=Jörg 2")}
+        << QStringList{QStringLiteral("objects/Blätter_blüte-1.jpg \"image ä1\" JPG | Blüte 1 | Titel=Blüte 1, Sch\uFFFDpfer=Jörg 1"),
+                       QStringLiteral("objects/Blätter_2.xml \"post card\" XML | Blüte 2 | Titel=Blüte 2, Sch\uFFFDpfer=Jörg 2"),
+                       QStringLiteral("  page 0: objects/Blätter_3.jpg \"image ä3\" | Blüte 2 | Titel=Blüte 2, Sch\uFFFDpfer=Jörg 2")}
         << kAllImported;
     QTest::newRow("field configuration: redirect loop")
         << kConfigurationTargets << QStringLiteral("redirect:itself") << false << kSecond
@@ -568,7 +572,9 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
     QTest::newRow("description: invalid UTF-8")
         << kDescriptionTargets << QStringLiteral("invalid-utf8") << false << kSecond
         << QStringList{} << 0
-        << QStringList{QStringLiteral("objects/Blätter_blüte-1.jpg \"image ä1\" JPG | Bl\uFFFDte 1 | Titel=Bl\uFFFDte 1, Schöpfer=J\uFFFDrg 1"), QStringLiteral("objects/Blätter_2.xml \"post card\" XML | Bl\uFFFDte 2 | Titel=Bl\uFFFDte 2, Schöpfer=J\uFFFDrg 2"), QStringLiteral("  page 0: objects/Blätter_3.jpg \"image ä3\" | Bl\uFFFDte 2 | Titel=Bl\uFFFDte 2, Schöpfer=J\uFFFDrg 2")}
+        << QStringList{QStringLiteral("objects/Blätter_blüte-1.jpg \"image ä1\" JPG | Bl\uFFFDte 1 | Titel=Bl\uFFFDte 1, Schöpfer=J\uFFFDrg 1"),
+                       QStringLiteral("objects/Blätter_2.xml \"post card\" XML | Bl\uFFFDte 2 | Titel=Bl\uFFFDte 2, Schöpfer=J\uFFFDrg 2"),
+                       QStringLiteral("  page 0: objects/Blätter_3.jpg \"image ä3\" | Bl\uFFFDte 2 | Titel=Bl\uFFFDte 2, Schöpfer=J\uFFFDrg 2")}
         << kAllImported;
     QTest::newRow("description: redirect loop")
         << kDescriptionTargets << QStringLiteral("redirect:itself") << false << kSecond
@@ -692,12 +698,16 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
     QTest::newRow("object: garbage bytes")
         << kObjectTargets << QStringLiteral("garbage:2048") << false << kSecond
         << QStringList{} << 0
-        << QStringList{QStringLiteral("objects/Blätter_blüte-1.jpg \"garbage(2048)\" JPG | Blüte 1 | Titel=Blüte 1, Schöpfer=Jörg 1"), kCard, QStringLiteral("  page 0: objects/Blätter_3.jpg \"garbage(2048)\" | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
+        << QStringList{QStringLiteral("objects/Blätter_blüte-1.jpg \"garbage(2048)\" JPG | Blüte 1 | Titel=Blüte 1, Schöpfer=Jörg 1"),
+                       kCard,
+                       QStringLiteral("  page 0: objects/Blätter_3.jpg \"garbage(2048)\" | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
         << kAllImported;
     QTest::newRow("object: invalid UTF-8")
         << kObjectTargets << QStringLiteral("invalid-utf8") << false << kSecond
         << QStringList{} << 0
-        << QStringList{QStringLiteral("objects/Blätter_blüte-1.jpg \"image \\xe41\" JPG | Blüte 1 | Titel=Blüte 1, Schöpfer=Jörg 1"), kCard, QStringLiteral("  page 0: objects/Blätter_3.jpg \"image \\xe43\" | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
+        << QStringList{QStringLiteral("objects/Blätter_blüte-1.jpg \"image \\xe41\" JPG | Blüte 1 | Titel=Blüte 1, Schöpfer=Jörg 1"),
+                       kCard,
+                       QStringLiteral("  page 0: objects/Blätter_3.jpg \"image \\xe43\" | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
         << kAllImported;
     QTest::newRow("object: redirect loop")
         << kObjectTargets << QStringLiteral("redirect:itself") << false << kSecond
@@ -757,14 +767,17 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
     QTest::newRow("compound document: garbage bytes")
         << kCompoundTargets << QStringLiteral("garbage:2048") << false << kSecond
         << QStringList{QStringLiteral("Error: Error: Unsupported Document Type.")} << 0
-        << QStringList{kImage, QStringLiteral("objects/Blätter_2.xml \"garbage(2048)\" XML | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
+        << QStringList{kImage,
+                       QStringLiteral("objects/Blätter_2.xml \"garbage(2048)\" XML | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
         << QStringLiteral("Imported 2 items (2 files) from <server> into <out>.");
     // Read all the same (its title alone has such characters) and saved as
     // it came.
     QTest::newRow("compound document: invalid UTF-8")
         << kCompoundTargets << QStringLiteral("invalid-utf8") << false << kSecond
         << QStringList{} << 0
-        << QStringList{kImage, QStringLiteral("objects/Blätter_2.xml \"post card in Latin-1\" XML | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2"), kFace}
+        << QStringList{kImage,
+                       QStringLiteral("objects/Blätter_2.xml \"post card in Latin-1\" XML | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2"),
+                       kFace}
         << kAllImported;
     QTest::newRow("compound document: redirect loop")
         << kCompoundTargets << QStringLiteral("redirect:itself") << false << kSecond
