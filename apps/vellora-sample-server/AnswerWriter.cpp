@@ -1,12 +1,16 @@
 #include "AnswerWriter.h"
 
 #include "Compression.h"
+#include "Garbage.h"
 #include "LargeBody.h"
+#include "Latin1Body.h"
 #include "StreamWriter.h"
 
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <sys/socket.h>
 
 namespace AnswerWriter {
 namespace {
@@ -30,14 +34,31 @@ void writeWhole(QTcpSocket *socket, const HttpAnswer &answer, const Request &req
         socket->disconnectFromHost();
 }
 
+// Drops the connection with a reset (RST) instead of the orderly close: a
+// linger time of zero makes the system discard it at once. What was written
+// before is handed to the system first; on 127.0.0.1 it reaches the client
+// ahead of the reset.
+void reset(QTcpSocket *socket)
+{
+    socket->flush();
+    const linger atOnce{1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &atOnce, sizeof atOnce);
+    socket->abort();
+}
+
+enum class HangUp { Close, Reset };
+
 // Announces the real length, sends about half and hangs up.
-void writeHalfAndClose(QTcpSocket *socket, const HttpAnswer &answer)
+void writeHalfAndHangUp(QTcpSocket *socket, const HttpAnswer &answer, HangUp how)
 {
     const qint64 announced = qMax<qint64>(answer.body.size(), 2);
     QByteArray bytes = answer.head(announced, true);
     bytes += answer.body.left(announced / 2);
     socket->write(bytes);
-    socket->disconnectFromHost();
+    if (how == HangUp::Reset)
+        reset(socket);
+    else
+        socket->disconnectFromHost();
 }
 
 // Headers, then one byte at a time until the client goes away. The body is chunked:
@@ -151,7 +172,7 @@ void writeCompressed(QTcpSocket *socket, const HttpAnswer &normal, const Fault &
     compressed.body = spoiltStream(normal.body, fault);
     compressed.extraHeaders.append({QByteArrayLiteral("Content-Encoding"), fault.encoding});
     if (fault.flaw == Fault::Flaw::CloseMidBody)
-        writeHalfAndClose(socket, compressed);
+        writeHalfAndHangUp(socket, compressed, HangUp::Close);
     else
         writeWhole(socket, compressed, request);
 }
@@ -271,8 +292,23 @@ void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fau
         writeWhole(socket, HttpAnswer::redirect(fault->location), request);
         break;
     case Fault::Kind::CloseMidBody:
-        writeHalfAndClose(socket, normal);
+        writeHalfAndHangUp(socket, normal, HangUp::Close);
         break;
+    case Fault::Kind::ResetMidBody:
+        writeHalfAndHangUp(socket, normal, HangUp::Reset);
+        break;
+    case Fault::Kind::Reset:
+        reset(socket);
+        break;
+    case Fault::Kind::Garbage:
+        writeWhole(socket, HttpAnswer::ok(Garbage::bytes(fault->size), normal.contentType), request);
+        break;
+    case Fault::Kind::InvalidUtf8: {
+        HttpAnswer mislabelled = normal;
+        mislabelled.body = Latin1Body::fromUtf8(normal.body);
+        writeWhole(socket, mislabelled, request);
+        break;
+    }
     case Fault::Kind::SlowBody:
         writeEndlessly(socket, normal);
         break;

@@ -130,6 +130,35 @@ Fault Fault::largeBody(qint64 bytes)
     return fault;
 }
 
+Fault Fault::reset()
+{
+    Fault fault;
+    fault.kind = Kind::Reset;
+    return fault;
+}
+
+Fault Fault::resetMidBody()
+{
+    Fault fault;
+    fault.kind = Kind::ResetMidBody;
+    return fault;
+}
+
+Fault Fault::garbage(qint64 bytes)
+{
+    Fault fault;
+    fault.kind = Kind::Garbage;
+    fault.size = bytes;
+    return fault;
+}
+
+Fault Fault::invalidUtf8()
+{
+    Fault fault;
+    fault.kind = Kind::InvalidUtf8;
+    return fault;
+}
+
 Fault Fault::times(int count) const
 {
     Fault fault = *this;
@@ -206,6 +235,14 @@ std::optional<Fault> Fault::fromText(const QString &text)
         return largeHeaders(size);
     if (kind == QLatin1String("large-body") && hasArgument && sizeOk && size >= 0)
         return largeBody(size);
+    if (kind == QLatin1String("reset") && !hasArgument)
+        return reset();
+    if (kind == QLatin1String("reset-mid-body") && !hasArgument)
+        return resetMidBody();
+    if (kind == QLatin1String("garbage") && hasArgument && sizeOk && size >= 0)
+        return garbage(size);
+    if (kind == QLatin1String("invalid-utf8") && !hasArgument)
+        return invalidUtf8();
     return std::nullopt;
 }
 

@@ -26,6 +26,10 @@ struct Fault
         HugeHeader,   // the normal answer with one header line of `size` bytes
         LargeHeaders, // the normal answer with header lines of 64 KiB, `size` bytes in all
         LargeBody,    // 200 with a body of `size` bytes made as it is sent
+        Reset,        // the connection reset (RST) before any byte of an answer
+        ResetMidBody, // announce the real body's length, send about half, reset the connection
+        Garbage,      // 200 with `size` bytes of noise, under the normal Content-Type
+        InvalidUtf8,  // the normal answer with its text in Latin-1, its Content-Type still naming UTF-8
     };
 
     // What spoils a compressed body.
@@ -72,6 +76,10 @@ struct Fault
     static Fault hugeHeader(qint64 bytes);
     static Fault largeHeaders(qint64 bytes);
     static Fault largeBody(qint64 bytes);
+    static Fault reset();
+    static Fault resetMidBody();
+    static Fault garbage(qint64 bytes);
+    static Fault invalidUtf8();
 
     // The same fault for the next `count` requests only.
     Fault times(int count) const;
@@ -80,7 +88,7 @@ struct Fault
     // close-mid-body, slow-body, paced:BYTES_PER_TICK, redirect:LOCATION, body:TEXT,
     // gzip[:FLAW], deflate[:FLAW] (FLAW: unasked, cut, close-mid-body, junk, bad-checksum,
     // bomb), challenge, early-hints, endless-hints, endless-headers, huge-header:BYTES, large-headers:BYTES,
-    // large-body:BYTES.
+    // large-body:BYTES, reset, reset-mid-body, garbage:BYTES, invalid-utf8.
     static std::optional<Fault> fromText(const QString &text);
 };
 

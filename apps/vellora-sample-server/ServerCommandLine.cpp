@@ -48,7 +48,8 @@ ServerCommandLine parseServerCommandLine(const QStringList &arguments)
                        "paced:BYTES_PER_TICK, redirect:LOCATION, body:TEXT, gzip[:FLAW], deflate[:FLAW] "
                        "(FLAW: unasked, cut, close-mid-body, junk, bad-checksum, bomb), challenge, early-hints, endless-hints, "
                        "endless-headers, "
-                       "huge-header:BYTES, large-headers:BYTES, large-body:BYTES."),
+                       "huge-header:BYTES, large-headers:BYTES, large-body:BYTES, reset, reset-mid-body, "
+                       "garbage:BYTES, invalid-utf8."),
         QStringLiteral("TARGET=KIND[:ARG]"));
     const QCommandLineOption requestLog(QStringLiteral("request-log"),
         QStringLiteral("When the server stops, write the request targets it received to FILE, "

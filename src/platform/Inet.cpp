@@ -278,9 +278,10 @@ Inet &Inet::instance()
 
 void Inet::cleanUpAfterFailedRequests()
 {
-    // Qt's HTTP thread tidies up a request that failed or was aborted after
-    // the fact. When the application object goes right after such a request
-    // (a program that ends at Ctrl-C, or at a server that cannot be reached),
+    // Qt's HTTP thread tidies up a request that failed, was aborted or was
+    // answered with an error status after the fact. When the application
+    // object goes right after such a request (a program that ends at Ctrl-C,
+    // at a server that cannot be reached or that answers with an error page),
     // that thread may not have run yet: its work is dropped and the
     // request's parts are never freed. A moment's grace, before the
     // application object starts closing down, lets it run first.
@@ -374,6 +375,10 @@ void Inet::run(Request &request, const QString &address)
         wait(request, m_manager->get(networkRequest), limitMs);
     }
 
+    // An answer with an error status (404, 500) is one too for Qt, which
+    // tidies up after it as after a failure (see cleanUpAfterFailedRequests).
+    if (request.reply->error() != QNetworkReply::NoError)
+        m_failedRequests = true;
     if (request.ending != Request::Ending::None || !answerArrived(*request.reply) || cutShort(request)
         || !request.decodedCompletely()) {
         m_failedRequests = true; // see cleanUpAfterFailedRequests

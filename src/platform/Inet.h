@@ -112,8 +112,8 @@ private:
     qint64 m_textAnswerLimit = DefaultTextAnswerLimit;
     quint64 m_requestCount = 0;
     // How long the process waits, when the application object goes, for
-    // Qt's HTTP thread to tidy up after failed or aborted requests; only
-    // when there was one.
+    // Qt's HTTP thread to tidy up after failed or aborted requests and
+    // answers with an error status; only when there was one.
     static constexpr std::chrono::milliseconds kCleanUpGrace{50};
     bool m_failedRequests = false;
 };

@@ -11,6 +11,13 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 namespace HttpProbe {
 namespace {
 
@@ -42,6 +49,36 @@ Answer get(QNetworkAccessManager &manager, const QString &url,
     for (const auto &[name, value] : pairs)
         answer.headers.insert(name.toLower(), value);
     return answer;
+}
+
+Ending sendAndReadToEnd(quint16 port, const QByteArray &request)
+{
+    Ending ending;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return ending;
+    const timeval guard{guardMs / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                ending.bytes.append(buffer, qsizetype(n));
+                continue;
+            }
+            ending.closed = n == 0;
+            ending.reset = n < 0 && errno == ECONNRESET;
+            break;
+        }
+    }
+    ::close(fd);
+    return ending;
 }
 
 RawConnection::RawConnection(quint16 port)

@@ -32,6 +32,17 @@ Answer get(QNetworkAccessManager &manager, const QString &url,
 // Reads a file of a data folder, e.g. fileBytes(root, "/catalog.txt").
 
 
+// How a connection ended after a request: everything that arrived, and
+// whether the server reset it (TCP RST) rather than closed it. Read through a
+// plain socket: Qt reports a reset as an orderly close.
+struct Ending
+{
+    QByteArray bytes;
+    bool reset = false;
+    bool closed = false; // an orderly close; neither: the guard ran out
+};
+Ending sendAndReadToEnd(quint16 port, const QByteArray &request);
+
 // One raw HTTP/1.1 connection, for requests that a URL class would rewrite.
 class RawConnection
 {

@@ -1,6 +1,7 @@
 // The sample server's faults: every kind, the choice of the request they apply to,
 // limited counts, and the round-trip delay.
 
+#include "Garbage.h"
 #include "HttpProbe.h"
 #include "TestFiles.h"
 #include "ServerThread.h"
@@ -9,7 +10,9 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +43,11 @@ private slots:
     void bodyAnswersExactBytes();
     void redirectLeadsToTheLocation();
     void closeMidBodyCutsTheAnswer();
+    void connectionEndsAsTheFaultSays_data();
+    void connectionEndsAsTheFaultSays();
+    void redirectToItselfNeverEnds();
+    void garbageAnswersNoise();
+    void invalidUtf8SendsTheTextAsLatin1();
     void slowBodyNeverEnds();
     void holdParksTheAnswerUntilReleased();
     void heldAnswerSkipsAClientThatLeft();
@@ -211,6 +219,83 @@ void SampleServerFaults::closeMidBodyCutsTheAnswer()
 
     const Answer throughClient = fetch(imagePath);
     QVERIFY(throughClient.error != QNetworkReply::NoError);
+}
+
+void SampleServerFaults::connectionEndsAsTheFaultSays_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("answered"); // headers and about half the body came first
+    QTest::addColumn<bool>("reset");
+
+    QTest::newRow("reset") << "reset" << false << true;
+    QTest::newRow("reset mid-body") << "reset-mid-body" << true << true;
+    QTest::newRow("close mid-body") << "close-mid-body" << true << false;
+}
+
+void SampleServerFaults::connectionEndsAsTheFaultSays()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, answered);
+    QFETCH(bool, reset);
+    const auto parsed = Fault::fromText(fault);
+    QVERIFY(parsed);
+    server->server().setFault(catalogPath, *parsed);
+
+    const HttpProbe::Ending ending = HttpProbe::sendAndReadToEnd(
+        server->server().port(), "GET " + catalogPath.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+
+    QCOMPARE(ending.reset, reset);
+    QCOMPARE(ending.closed, !reset);
+    if (!answered) {
+        QCOMPARE(ending.bytes, QByteArray());
+        return;
+    }
+    const qsizetype bodyStart = ending.bytes.indexOf("\r\n\r\n") + 4;
+    QVERIFY(ending.bytes.startsWith("HTTP/1.1 200 OK\r\n"));
+    QVERIFY(ending.bytes.left(bodyStart).contains("Content-Length: " + QByteArray::number(catalog.size()) + "\r\n"));
+    QCOMPARE(ending.bytes.mid(bodyStart), catalog.left(catalog.size() / 2));
+}
+
+void SampleServerFaults::redirectToItselfNeverEnds()
+{
+    server->server().setFault(catalogPath, Fault::redirect(catalogPath));
+    const Answer followed = HttpProbe::get(manager, server->baseUrl() + catalogPath, [](QNetworkRequest &request) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    });
+    QCOMPARE(followed.error, QNetworkReply::TooManyRedirectsError);
+    QVERIFY(server->server().requestLog().size() > 1);
+    QCOMPARE(server->server().requestLog().count(catalogPath), server->server().requestLog().size());
+}
+
+void SampleServerFaults::garbageAnswersNoise()
+{
+    server->server().setFault(catalogPath, Fault::garbage(4096));
+    const Answer answer = fetch(catalogPath);
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.headers.value("content-type"), QByteArray("text/plain; charset=utf-8"));
+    QCOMPARE(answer.body, Garbage::bytes(4096));
+    // Every byte value, and the same bytes however many are asked for.
+    QCOMPARE(QSet<char>(answer.body.cbegin(), answer.body.cend()).size(), 256);
+    QCOMPARE(Garbage::bytes(100), answer.body.left(100));
+}
+
+void SampleServerFaults::invalidUtf8SendsTheTextAsLatin1()
+{
+    const QByteArray description = TestFiles::fileBytes(root + QStringLiteral("/maps/desc/101.xml"));
+    server->server().setFault(descriptionTarget, Fault::invalidUtf8());
+    const Answer answer = fetch(descriptionTarget);
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.headers.value("content-type"), QByteArray("text/xml; charset=utf-8"));
+    QCOMPARE(answer.body, QString::fromUtf8(description).toLatin1());
+    QVERIFY(answer.body != description);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(answer.body);
+    QVERIFY(utf8.hasError());
+    QVERIFY(decoded.contains(QChar::ReplacementCharacter));
+
+    // Text without such characters goes as it is.
+    server->server().setFault(catalogPath, Fault::invalidUtf8());
+    QCOMPARE(fetch(catalogPath).body, catalog);
 }
 
 void SampleServerFaults::slowBodyNeverEnds()

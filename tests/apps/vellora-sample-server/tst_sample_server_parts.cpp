@@ -243,9 +243,16 @@ void SampleServerParts::faultOptionsParse_data()
     QTest::newRow("huge header") << "/a=huge-header:104857600" << true << "/a" << int(K::HugeHeader) << 104857600 << "";
     QTest::newRow("large headers") << "/a=large-headers:300000" << true << "/a" << int(K::LargeHeaders) << 300000 << "";
     QTest::newRow("large body") << "/a=large-body:5000" << true << "/a" << int(K::LargeBody) << 5000 << "";
+    QTest::newRow("reset") << "/a=reset" << true << "/a" << int(K::Reset) << 0 << "";
+    QTest::newRow("reset mid-body") << "/a=reset-mid-body" << true << "/a" << int(K::ResetMidBody) << 0 << "";
+    QTest::newRow("garbage") << "/a=garbage:2048" << true << "/a" << int(K::Garbage) << 2048 << "";
+    QTest::newRow("invalid utf-8") << "/a=invalid-utf8" << true << "/a" << int(K::InvalidUtf8) << 0 << "";
+    QTest::newRow("redirect to itself") << "/a=redirect:/a" << true << "/a" << int(K::Redirect) << 0 << "/a";
     QTest::newRow("unknown flaw") << "/a=gzip:broken" << false << "" << 0 << 0 << "";
     QTest::newRow("flaw left out") << "/a=gzip:" << false << "" << 0 << 0 << "";
     QTest::newRow("large body without size") << "/a=large-body" << false << "" << 0 << 0 << "";
+    QTest::newRow("garbage without size") << "/a=garbage" << false << "" << 0 << 0 << "";
+    QTest::newRow("reset with an argument") << "/a=reset:5" << false << "" << 0 << 0 << "";
     QTest::newRow("negative header size") << "/a=huge-header:-1" << false << "" << 0 << 0 << "";
     QTest::newRow("unknown kind") << "/a=explode" << false << "" << 0 << 0 << "";
     QTest::newRow("delay without time") << "/a=delay" << false << "" << 0 << 0 << "";
@@ -288,7 +295,7 @@ void SampleServerParts::faultOptionsParse()
         QCOMPARE(int(fault.flaw), number);
     }
     if (fault.kind == Fault::Kind::HugeHeader || fault.kind == Fault::Kind::LargeHeaders
-        || fault.kind == Fault::Kind::LargeBody)
+        || fault.kind == Fault::Kind::LargeBody || fault.kind == Fault::Kind::Garbage)
         QCOMPARE(fault.size, qint64(number));
 }
 

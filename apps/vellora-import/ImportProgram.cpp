@@ -1,0 +1,212 @@
+#include "ImportProgram.h"
+
+#include "DeckBuilder.h"
+#include "DisplayCheck.h"
+#include "ImportOptions.h"
+#include "ImportServer.h"
+#include "ImportWriter.h"
+#include "PageRenderer.h"
+
+#include "InterruptWatcher.h"
+#include "UnattendedScreens.h"
+#include "UrlKeepingScreens.h"
+
+#include "core/Vellora.h"
+#include "core/VelloraSeams.h"
+#include "platform/ConsolePrompt.h"
+#include "platform/Inet.h"
+#include "platform/Prompt.h"
+#include "wizard/QtScreens.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kExitFinished = 0;
+constexpr int kExitNotFinished = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitPartial = 3; // written, but some objects could not be downloaded
+constexpr int kExitNoOffice = 4; // written, but --deck found no LibreOffice (or no Python-UNO bridge)
+constexpr int kExitNoDeck = 5;   // written, but the deck could not be built
+
+const QString kProgramName = QStringLiteral("vellora-import");
+
+void printLine(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    if (!text.endsWith(u'\n'))
+        std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// The program's own messages: a line on standard error, or a message box
+// when the wizard runs in its windows.
+class Messages
+{
+public:
+    explicit Messages(bool windowed) : m_windowed(windowed) {}
+
+    void failure(const QString &text) const
+    {
+        if (m_windowed)
+            Prompt::current().show(text, kProgramName, Prompt::Buttons::Ok, Prompt::Icon::Exclamation);
+        else
+            printLine(stderr, kProgramName + QStringLiteral(": ") + text);
+    }
+
+    void information(const QString &text) const
+    {
+        if (m_windowed)
+            Prompt::current().show(text, kProgramName, Prompt::Buttons::Ok, Prompt::Icon::None);
+    }
+
+private:
+    bool m_windowed;
+};
+
+int renderPages(ImportOptions options)
+{
+    ConsolePrompt console; // nobody could close a message box
+    ScopedPrompt prompt(console);
+    ImportServer server;
+    if (const auto failure = server.start(options, true)) {
+        printLine(stderr, kProgramName + QStringLiteral(": ") + failure->message);
+        return failure->usage ? kExitUsage : kExitNotFinished;
+    }
+    ImportServer::offer(options.hostVersion, options.server);
+
+    const std::shared_ptr<Screens> pages = makeQtScreens();
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, *pages);
+    const QStringList missing = PageRenderer(options.renderPagesDir).render(vellora, options.hostVersion);
+    if (!missing.isEmpty()) {
+        printLine(stderr, kProgramName + QStringLiteral(": these pages could not be rendered into ")
+                      + options.renderPagesDir + QStringLiteral(": ") + missing.join(QStringLiteral(", ")));
+        return kExitNotFinished;
+    }
+    printLine(stdout, QStringLiteral("Rendered %1 pages into %2.").arg(PageRenderer::fileNames().size()).arg(options.renderPagesDir));
+    return kExitFinished;
+}
+
+int import(ImportOptions options, bool windowed)
+{
+    const Messages messages(windowed);
+    InterruptWatcher interrupts;
+    const auto interrupted = [&interrupts] { return interrupts.isInterrupted(); };
+    // Ctrl-C and SIGTERM abandon the request under way at once, so that a
+    // server that does not answer cannot keep the run waiting.
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, [] { Inet::instance().cancel(); });
+    ImportWriter::removeLeftovers(options.outDir);
+
+    // The pages first: in windows, the message boxes are the default prompt from here on.
+    const std::shared_ptr<Screens> forms = windowed ? makeQtScreens() : nullptr;
+
+    ImportServer server;
+    if (const auto failure = server.start(options)) {
+        messages.failure(failure->message);
+        return failure->usage ? kExitUsage : kExitNotFinished;
+    }
+
+    std::unique_ptr<UnattendedScreens> unattended;
+    std::unique_ptr<ScopedPrompt> linePrompt;
+    if (windowed) {
+        if (!ImportServer::offer(options.hostVersion, options.server))
+            messages.failure(QStringLiteral("The server URL could not be offered on the welcome page: the "
+                                            "settings store could not be written."));
+    } else {
+        unattended = std::make_unique<UnattendedScreens>(
+            UnattendedAnswers{options.server, options.title, options.metadata}, stderr, interrupted);
+        linePrompt = std::make_unique<ScopedPrompt>(unattended->prompt());
+    }
+    UrlKeepingScreens screens(windowed ? *forms : *unattended);
+    Vellora vellora;
+    VelloraSeams::attachScreens(vellora, screens);
+
+    if (!vellora.startWizard(options.hostVersion)) {
+        // In windows the user cancelled or has already seen why it stopped.
+        if (!windowed)
+            messages.failure(QStringLiteral("the import did not finish; nothing was written."));
+        return kExitNotFinished;
+    }
+
+    ImportWriter writer(vellora, screens.chosenUrl(), interrupted);
+    const ImportWriter::Outcome outcome = writer.write(options.outDir);
+    if (!outcome.written) {
+        messages.failure((outcome.error.isEmpty() ? QStringLiteral("interrupted") : outcome.error)
+                         + QStringLiteral("; nothing was written."));
+        return kExitNotFinished;
+    }
+
+    QString summary = QStringLiteral("Imported %1 items (%2 files) from %3 into %4.")
+                          .arg(outcome.items)
+                          .arg(outcome.files)
+                          .arg(screens.chosenUrl(), options.outDir);
+    if (outcome.missingFiles > 0)
+        summary += QStringLiteral(" %1 objects could not be downloaded.").arg(outcome.missingFiles);
+    if (!options.deckFile.isEmpty()) {
+        DeckBuilder deck;
+        QObject::connect(&interrupts, &InterruptWatcher::interrupted, &deck, &DeckBuilder::cancel);
+        if (interrupts.isInterrupted())
+            deck.cancel();
+        const DeckBuilder::Outcome built = deck.build(options.outDir, options.deckFile);
+        if (built.result != DeckBuilder::Result::Written) {
+            printLine(stdout, summary);
+            messages.failure(QStringLiteral("no deck was written: ") + built.error);
+            return built.result == DeckBuilder::Result::NoOffice ? kExitNoOffice : kExitNoDeck;
+        }
+        summary += QStringLiteral(" Wrote the deck %1.").arg(options.deckFile);
+    }
+    printLine(stdout, summary);
+    messages.information(summary);
+    return outcome.missingFiles > 0 ? kExitPartial : kExitFinished;
+}
+
+} // namespace
+
+int runImportProgram(int argc, char *argv[])
+{
+    const ParsedOptions parsed = parseImportOptions(argumentsOf(argc, argv));
+    if (!parsed.options) {
+        printLine(parsed.usageError ? stderr : stdout, parsed.output);
+        return parsed.usageError ? kExitUsage : kExitFinished;
+    }
+    const ImportOptions &options = *parsed.options;
+
+    // Pages are rendered on the offscreen platform: no window shows, and no
+    // display is needed.
+    if (!options.renderPagesDir.isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Decided before any application object: a QApplication without a
+    // display ends the process.
+    const bool windowed = !options.unattended
+        && (!options.renderPagesDir.isEmpty() || displayAvailable(DisplayEnvironment::current()));
+    if (!options.unattended && !windowed)
+        printLine(stderr, kProgramName + QStringLiteral(": no display; running unattended against ")
+                      + (options.server.isEmpty() ? QStringLiteral("the bundled sample server") : options.server)
+                      + u'.');
+
+    std::unique_ptr<QCoreApplication> app;
+    if (windowed)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(kProgramName);
+
+    if (!options.renderPagesDir.isEmpty())
+        return renderPages(options);
+    return import(options, windowed);
+}
