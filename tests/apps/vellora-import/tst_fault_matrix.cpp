@@ -130,7 +130,7 @@ QString shown(const QByteArray &bytes)
 // time-out the catalogue and the configuration inherit), long enough for
 // every other answer of the run to come in time on a busy machine.
 constexpr int kSecond = 1000;
-constexpr int kScaledUnit = 3;
+constexpr int kScaledUnit = 5;
 
 // What the run shows; "<host>" stands for the server's host and port.
 const QString kError = QStringLiteral("Error: ");
