@@ -8,7 +8,12 @@
 #   VELLORA_FUZZ_DIR      the build folder (default: build-fuzz)
 #   VELLORA_FUZZ_TARGETS  the targets to run, blank-separated (default: all)
 #   VELLORA_FUZZ_RUNS     also stop each target after this many runs
-# For long runs on a shared machine: nice -n 19 scripts/fuzz.sh 3600
+#   VELLORA_FUZZ_FORK     run each target as this many child processes
+#                         (libFuzzer's -fork), each started afresh per job
+# For long runs: VELLORA_FUZZ_FORK=2 scripts/fuzz.sh 600. One long-lived
+# process grows its corpus in memory and, on a loaded machine, can stall
+# long enough in the sanitizer's allocator to be reported as a time-out;
+# forked jobs stay small and run several times faster.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/configure.sh
@@ -45,6 +50,8 @@ final_stat() { sed -nE "s/^stat::$1:[[:space:]]+([0-9]+)/\\1/p" "$2"; }
 
 limits=(-max_total_time="$seconds")
 [ -n "${VELLORA_FUZZ_RUNS:-}" ] && limits+=(-runs="$VELLORA_FUZZ_RUNS")
+fork=${VELLORA_FUZZ_FORK:-}
+[ -n "$fork" ] && limits+=(-fork="$fork")
 
 failed=()
 printf '%-12s %12s %10s %6s %7s %14s  %s\n' target runs exec/s cov ft corpus result
@@ -65,8 +72,15 @@ for target in "${targets[@]}"; do
   # The last status line holds the coverage and the corpus (units/bytes);
   # the final statistics hold the runs and their rate.
   status_line=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -n 1 || true)
-  runs=$(final_stat number_of_executed_units "$log")
-  speed=$(final_stat average_exec_per_sec "$log")
+  if [ -n "$fork" ]; then
+    # Forked runs print no final statistics: the last status line
+    # ("#12748277: cov: 570 ft: 827 corp: 182 exec/s 14798 ...") has them.
+    runs=$(sed -nE 's/^#([0-9]+): .*/\1/p' <<<"$status_line")
+    speed=$(sed -nE 's|.* exec/s ([0-9]+) .*|\1|p' <<<"$status_line")
+  else
+    runs=$(final_stat number_of_executed_units "$log")
+    speed=$(final_stat average_exec_per_sec "$log")
+  fi
   printf '%-12s %12s %10s %6s %7s %14s  %s\n' "$target" "${runs:--}" "${speed:--}" \
     "$(field cov)" "$(field ft)" "$(field corp)" "$result"
 done
