@@ -115,7 +115,14 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
                        "profile): a slide per displayed item, a slide per displayed page of a compound object. "
                        "The format follows the file's extension: .pptx, .odp or .pdf."),
         QStringLiteral("file"));
-    parser.addOptions({help, unattended, server, hostVersion, out, noTitle, noMetadata, settings, renderPages, deck});
+    const QCommandLineOption sequential(
+        QStringLiteral("sequential"),
+        QStringLiteral("Makes every request only when the wizard or the import asks for it, one after the "
+                       "other. By default the answers the wizard will ask for next are fetched ahead, a few "
+                       "at a time, which hides the network's round trips; what the import shows and writes "
+                       "is the same either way."));
+    parser.addOptions(
+        {help, unattended, server, hostVersion, out, noTitle, noMetadata, settings, renderPages, deck, sequential});
 
     ParsedOptions result;
     const auto usageError = [&](const QString &message) {
@@ -162,6 +169,8 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
         return usageError(QStringLiteral("--deck needs a file ending in .pptx, .odp or .pdf: ") + options.deckFile);
     if (parser.isSet(deck) && parser.isSet(renderPages))
         return usageError(QStringLiteral("--render-pages imports nothing; it cannot build a --deck."));
+
+    options.sequential = parser.isSet(sequential);
 
     result.options = options;
     return result;

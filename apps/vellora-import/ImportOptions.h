@@ -18,6 +18,7 @@ struct ImportOptions
     bool unattended = false; // no window: the pages answered from these options
     QString renderPagesDir;  // not empty: render the pages into this folder instead of importing
     QString deckFile;        // not empty: build a presentation from the import (.pptx, .odp or .pdf)
+    bool sequential = false; // one request at a time, none fetched ahead
 };
 
 struct ParsedOptions
