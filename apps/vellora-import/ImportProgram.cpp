@@ -15,6 +15,7 @@
 #include "core/VelloraSeams.h"
 #include "platform/ConsolePrompt.h"
 #include "platform/Inet.h"
+#include "platform/Prefetcher.h"
 #include "platform/Prompt.h"
 #include "wizard/QtScreens.h"
 
@@ -110,6 +111,7 @@ int import(ImportOptions options, bool windowed)
     // server that does not answer cannot keep the run waiting.
     QObject::connect(&interrupts, &InterruptWatcher::interrupted, [] { Inet::instance().cancel(); });
     ImportWriter::removeLeftovers(options.outDir);
+    Inet::instance().prefetcher().setEnabled(!options.sequential);
 
     // The pages first: in windows, the message boxes are the default prompt from here on.
     const std::shared_ptr<Screens> forms = windowed ? makeQtScreens() : nullptr;

@@ -23,10 +23,15 @@ bool ContentCollection::Initialize(Inet &inetTemp)
     return fetchCatalog();
 }
 
+QString ContentCollection::catalogAddress(const QString &serverUrl)
+{
+    return serverUrl + QStringLiteral("/") + QStringLiteral("catalog.txt");
+}
+
 bool ContentCollection::fetchCatalog()
 {
     try {
-        const QString text = inet->openUrl(szURL + QStringLiteral("/") + QStringLiteral("catalog.txt"));
+        const QString text = inet->openUrl(catalogAddress(szURL));
         szCollectionName = parseCatalog(text);
         if (szCollectionName.isEmpty())
             raiseCatalogUnusable();

@@ -27,6 +27,8 @@ public:
     std::shared_ptr<Metadata> meta;
 
     bool Initialize(Inet &inetTemp);
+    // Where Initialize() asks for the catalogue, for every collection of a server.
+    static QString catalogAddress(const QString &serverUrl);
     qint32 numItems() const;
     qint32 numItemsDis() const;
     std::shared_ptr<Item> retrieveDisItem(qint32 iIndex) const;

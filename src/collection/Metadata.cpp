@@ -8,10 +8,15 @@
 
 #include <utility>
 
+QString Metadata::configAddress(const QString &serverUrl, const QString &rootdir)
+{
+    return ServerAddress::join(serverUrl, rootdir + QStringLiteral("/index/etc/config.txt"));
+}
+
 bool Metadata::getConfigFile()
 {
     Inet &inet = Inet::instance();
-    const QString address = ServerAddress::join(HomeInURL, Rootdir + QStringLiteral("/index/etc/config.txt"));
+    const QString address = configAddress(HomeInURL, Rootdir);
 
     QString text;
     for (;;) {

@@ -36,6 +36,8 @@ public:
     qint32 countFields = 0;
 
     bool getConfigFile();
+    // Where getConfigFile() asks for the configuration.
+    static QString configAddress(const QString &serverUrl, const QString &rootdir);
     QString returnFieldName(qint32 index) const;
     QString returnFieldNickName(qint32 index) const;
     bool returnDisplay(qint32 index) const;

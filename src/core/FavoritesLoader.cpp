@@ -6,9 +6,11 @@
 
 #include "collection/ContentCollection.h"
 #include "core/FavoritesFormat.h"
+#include "core/PrefetchPlans.h"
 #include "platform/GeneralFunctions.h"
 #include "core/Screens.h"
 #include "platform/Inet.h"
+#include "platform/Prefetcher.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 #include "platform/ServerAddress.h"
@@ -74,7 +76,12 @@ bool WizardCourse::getFavorites()
 
         const QString favorites = FavoritesFormat::favoriteLines(data, header);
 
-        if (!parseFavorites(favorites)) {
+        // Every request of the loading is known now: they are fetched ahead
+        // while the favourites are read one after the other.
+        inet.prefetcher().start(PrefetchPlans::loading(favorites, szServerURL, inet.requestTimeout()));
+        const bool parsed = parseFavorites(favorites);
+        inet.prefetcher().dropAll(); // what the loading did not ask for
+        if (!parsed) {
             saidAlready = true;
             raiseError(ErrorNumber::FavoritesNotRead);
         }
@@ -157,6 +164,7 @@ qint32 WizardCourse::addCollection(const QString &alias)
         collection.szRootdir = alias;
         if (!collection.Initialize(Inet::instance()))
             raiseError(ErrorNumber::NoFavorites); // the collection has shown its own message
+        Inet::instance().prefetcher().passBarrier(); // the loading goes on with this collection
         collection.retrieveMetadataFields();
         lNumCollections = n + 1;
         return n;

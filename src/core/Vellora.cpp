@@ -1,10 +1,13 @@
 #include "core/Vellora.h"
 
 #include "core/DefaultScreens.h"
+#include "core/PrefetchPlans.h"
 #include "core/Screens.h"
 #include "core/VelloraSeams.h"
 #include "core/WizardCourse.h"
 #include "platform/GeneralFunctions.h"
+#include "platform/Inet.h"
+#include "platform/Prefetcher.h"
 #include "platform/Prompt.h"
 
 namespace {
@@ -21,6 +24,13 @@ bool runGuarded(Course &&course)
     } catch (...) {
         return false;
     }
+}
+
+// After Finish the host reads the objects of the displayed items: they are
+// fetched ahead from now on.
+void fetchObjectsAhead(const Vellora &vellora)
+{
+    Inet::instance().prefetcher().start(PrefetchPlans::objects(vellora));
 }
 
 } // namespace
@@ -84,6 +94,7 @@ bool Vellora::startWizard(qint32 vers)
         if (finished) {
             bDisplayTitle = course->titleChecked;
             bDisplayMetadata = course->metadataChecked;
+            fetchObjectsAhead(*this);
         }
         return finished;
     });
@@ -104,6 +115,8 @@ bool Vellora::startWizard_old(qint32 vers)
         if (course->abandoned())
             return false;
         endCourse(*course);
+        if (finished)
+            fetchObjectsAhead(*this);
         return finished;
     });
 }

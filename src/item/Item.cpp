@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kDownloadAttempts = 4;
-constexpr int kDownloadTimeout = 60;
 
 } // namespace
 
@@ -99,13 +98,32 @@ QString Item::getObject()
     return {};
 }
 
+bool Item::hasLocalFileFor(const QString &address)
+{
+    // Positions in an address are 16-bit (extractFileName), and files need the folder.
+    return address.size() <= 32767 && !WorkingFolder::instance().path().isEmpty();
+}
+
+QString Item::objectAddressToFetch() const
+{
+    if (!szObjectFile.isEmpty() && QFileInfo(szObjectFile).size() > 0)
+        return {};
+    if (!hasLocalFileFor(szObjectURL))
+        return {};
+    try {
+        return ServerAddress::onServer(szObjectURL, meta ? meta->HomeInURL : QString());
+    } catch (const NumberedError &) {
+        return {};
+    }
+}
+
 bool Item::downloadFile(const QString &address, const QString &localPath)
 {
     // No working folder, no local name: nothing could be kept.
     if (localPath.isEmpty())
         return false;
     for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
-        inet.setRequestTimeout(kDownloadTimeout);
+        inet.setRequestTimeout(DownloadTimeout);
         // The body streams into a temporary file that replaces the local file
         // only when the answer is complete, so a big object never sits in
         // memory and a broken answer never leaves a half-written file.

@@ -60,6 +60,17 @@ public:
     QString downloadMetadata(std::shared_ptr<Metadata> tempMeta);
     QString returnMetadataDisplay(qint32 lIndex) const;
 
+    // What the item's requests look like, for fetching them ahead: the
+    // time-outs in force for them, the address of a record's description,
+    // and whether an address can be fetched into a local file.
+    static constexpr int DownloadTimeout = 60;    // each attempt of a download
+    static constexpr int DescriptionTimeout = 60; // each attempt of a description
+    static constexpr int LaterTimeout = 10;       // what requests after a description inherit
+    static QString descriptionAddress(const QString &serverUrl, const QString &rootdir, const QString &pointer);
+    static bool hasLocalFileFor(const QString &address);
+    // The address getObject() will fetch; empty when it will fetch nothing.
+    QString objectAddressToFetch() const;
+
 private:
     friend struct ItemInternals;
 

@@ -12,23 +12,26 @@
 namespace {
 
 constexpr int kFetchAttempts = 4;
-constexpr int kFirstTimeout = 60;
-constexpr int kLaterTimeout = 10;
+
 } // namespace
+
+QString Item::descriptionAddress(const QString &serverUrl, const QString &rootdir, const QString &pointer)
+{
+    return ServerAddress::join(serverUrl, QStringLiteral("/cgi-bin/desc.exe?QELPROOT=") + rootdir
+                                              + QStringLiteral("&QELPSHOWHIDE=yes&QELPPTR=") + pointer);
+}
 
 QString Item::downloadMetadata(std::shared_ptr<Metadata> tempMeta)
 {
     meta = std::move(tempMeta);
     if (!meta)
         return QStringLiteral("False");
-    const QString address = ServerAddress::join(
-        meta->HomeInURL, QStringLiteral("/cgi-bin/desc.exe?QELPROOT=") + meta->Rootdir
-                             + QStringLiteral("&QELPSHOWHIDE=yes&QELPPTR=") + szMetadataPtr);
+    const QString address = descriptionAddress(meta->HomeInURL, meta->Rootdir, szMetadataPtr);
 
     QString response;
     bool obtained = true;
     for (int attempt = 1; response.isEmpty(); ++attempt) {
-        inet.setRequestTimeout(kFirstTimeout);
+        inet.setRequestTimeout(DescriptionTimeout);
         try {
             int status = 0;
             response = inet.openUrl(ServerAddress::onServer(address, meta->HomeInURL), &status);
@@ -42,14 +45,14 @@ QString Item::downloadMetadata(std::shared_ptr<Metadata> tempMeta)
             // the caller gets the component's error and the item keeps its
             // values (see Item::downloadFile).
             if (error.number() == ErrorNumber::InetStillExecuting || error.number() == ErrorNumber::InetCancelled) {
-                inet.setRequestTimeout(kLaterTimeout);
+                inet.setRequestTimeout(LaterTimeout);
                 throw;
             }
             // A failed fetch counts as an empty answer. Either way the fetch
             // has ended: there is no request of ours left to wait for.
         }
         // Later requests that set no time-out of their own inherit this one.
-        inet.setRequestTimeout(kLaterTimeout);
+        inet.setRequestTimeout(LaterTimeout);
         if (response.isEmpty() && attempt >= kFetchAttempts) {
             obtained = false;
             break;

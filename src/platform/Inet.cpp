@@ -3,8 +3,9 @@
 #include "platform/ContentDecoder.h"
 #include "platform/EnvironmentProxy.h"
 #include "platform/ErrorRaising.h"
-#include "platform/GrowingBuffer.h"
+#include "platform/InetRequest.h"
 #include "platform/InterimSkippingReply.h"
+#include "platform/Prefetcher.h"
 #include "platform/TextDecoding.h"
 
 #include <QCoreApplication>
@@ -21,70 +22,6 @@
 
 #include <climits>
 #include <memory>
-
-// The state of one fetch. It lives on the stack of the fetch that waits for
-// it, so a request cancelled from an event handler (while its fetch is still
-// waiting further down the stack) can be told apart from the next one.
-struct Inet::Request
-{
-    // Why the component itself ended the request, if it did.
-    enum class Ending {
-        None,
-        Cancelled,
-        WriteFailed,
-        TooSlow,
-        TooLarge,
-        HeadersTooLarge,
-        UnaskedEncoding, // a Content-Encoding the request did not accept
-        Undecodable,     // a compressed body that does not decode completely
-        RedirectRefused, // a redirect met by the component's own reader, not followed
-    };
-
-    QUrl url;
-    // The request's only owner of its reply. The reply goes with the request,
-    // that is after the fetch's event loop returned: deleteLater would not
-    // run inside nested loops.
-    std::unique_ptr<QNetworkReply> reply;
-    QIODevice *sink = nullptr; // bytes mode when set
-    QByteArray text;           // text mode: the body so far
-    qint64 textLimit = 0;      // text mode: the most `text` may hold
-    std::unique_ptr<ContentDecoder> decoder; // text mode: for a compressed body
-    QUrl redirectRefused;
-    int timeoutUnits = 0;      // the time-out in force when the request started
-    qint64 written = 0;
-    qint64 received = 0; // body bytes taken from the reply so far
-    qint64 receivedBeforeStretch = 0;
-    bool errorStatus = false;
-    bool statusChecked = false;
-    Ending ending = Ending::None;
-
-    // The next answer to the request comes in `next` (the one before had no body).
-    void answerFrom(QNetworkReply *next)
-    {
-        reply.reset(next);
-        text.clear();
-        decoder.reset();
-        received = 0;
-        receivedBeforeStretch = 0;
-        statusChecked = false;
-        errorStatus = false;
-    }
-    // Looks at the answer's headers as soon as they are there.
-    void takeHeaders();
-    // Takes the body bytes the reply holds, into the sink or the text.
-    void takeArrived();
-    // After the last body byte: false when a compressed body did not end.
-    bool decodedCompletely();
-    void checkStatus();
-
-    // Ends the request for `why`; the first reason given is the one reported.
-    void end(Ending why)
-    {
-        if (ending == Ending::None)
-            ending = why;
-        reply->abort();
-    }
-};
 
 namespace {
 
@@ -105,98 +42,7 @@ QUrl redirectTarget(const QNetworkReply &reply)
     return reply.url().resolved(QUrl::fromEncoded(reply.rawHeader("Location"), QUrl::TolerantMode));
 }
 
-// What the answer's header lines take, with their separators and line ends.
-qint64 headerBytes(const QNetworkReply &reply)
-{
-    qint64 bytes = 0;
-    for (const QNetworkReply::RawHeaderPair &header : reply.rawHeaderPairs())
-        bytes += header.first.size() + header.second.size() + 4;
-    return bytes;
-}
-
 } // namespace
-
-void Inet::Request::checkStatus()
-{
-    if (statusChecked)
-        return;
-    statusChecked = true;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    errorStatus = status.isValid() && status.toInt() >= 400;
-}
-
-void Inet::Request::takeHeaders()
-{
-    // A final answer without a single header is one whose headers Qt dropped
-    // for being beyond its limits. (Every server sends some: its length or
-    // chunked framing, the date, the type.)
-    const QList<QNetworkReply::RawHeaderPair> &headers = reply->rawHeaderPairs();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if ((headers.isEmpty() && status >= 200) || headers.size() > HeaderCountLimit
-        || headerBytes(*reply) > HeaderLimit) {
-        end(Ending::HeadersTooLarge);
-        return;
-    }
-    // A redirect's headers come first; the final answer's decide.
-    statusChecked = false;
-    checkStatus();
-    decoder.reset();
-    const QByteArray encoding = reply->rawHeader("Content-Encoding");
-    if (!ContentDecoder::isIdentity(encoding)) {
-        // Bytes are asked for as they are; an error page counts as empty anyway.
-        if (sink && errorStatus)
-            return;
-        const std::optional<ContentDecoder::Coding> coding = sink ? std::nullopt : ContentDecoder::codingOf(encoding);
-        if (!coding) {
-            end(Ending::UnaskedEncoding);
-            return;
-        }
-        decoder = std::make_unique<ContentDecoder>(*coding);
-    }
-    // A text answer that announces more than it may hold is not waited for.
-    // (A compressed one announces its compressed length: its decoded size is
-    // counted as it grows.)
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!sink && !decoder && announced.isValid() && announced.toLongLong() > textLimit)
-        end(Ending::TooLarge);
-    else if (!sink && !decoder && announced.isValid())
-        text.reserve(qsizetype(announced.toLongLong())); // one allocation for the whole body
-}
-
-bool Inet::Request::decodedCompletely()
-{
-    if (!decoder || decoder->finish())
-        return true;
-    ending = Ending::Undecodable;
-    return false;
-}
-
-void Inet::Request::takeArrived()
-{
-    const QByteArray chunk = reply->readAll();
-    received += chunk.size();
-    if (!sink) {
-        if (decoder) {
-            if (!decoder->feed(chunk, text, textLimit))
-                end(decoder->overLimit() ? Ending::TooLarge : Ending::Undecodable);
-            return;
-        }
-        if (text.size() + chunk.size() > textLimit) {
-            end(Ending::TooLarge);
-            return;
-        }
-        appendGrowing(text, chunk, textLimit);
-        return;
-    }
-    checkStatus();
-    if (errorStatus || chunk.isEmpty())
-        return;
-    if (sink->write(chunk) != chunk.size()) {
-        end(Ending::WriteFailed);
-        return;
-    }
-    written += chunk.size();
-}
 
 namespace {
 
@@ -292,15 +138,19 @@ void Inet::cleanUpAfterFailedRequests()
 Inet::Inet(QObject *parent)
     : QObject(parent)
     , m_manager(new QNetworkAccessManager(this))
+    , m_prefetcher(std::make_unique<Prefetcher>(*this))
 {
     m_manager->setProxyFactory(new EnvironmentProxy); // the manager owns it
 }
 
-Inet::~Inet() = default;
+Inet::~Inet()
+{
+    m_prefetcher.reset(); // its replies go before the manager does
+}
 
 QString Inet::openUrl(const QString &address, int *httpStatus)
 {
-    Request request;
+    InetRequest request;
     request.textLimit = m_textAnswerLimit;
     run(request, address);
     if (httpStatus)
@@ -311,28 +161,24 @@ QString Inet::openUrl(const QString &address, int *httpStatus)
 
 qint64 Inet::openUrl(const QString &address, QIODevice &sink)
 {
-    Request request;
+    InetRequest request;
     request.sink = &sink;
     run(request, address);
     return request.errorStatus ? 0 : request.written;
 }
 
-void Inet::run(Request &request, const QString &address)
+QUrl Inet::fetchableUrl(const QString &address)
 {
-    if (m_current)
-        raiseError(ErrorNumber::InetStillExecuting, QStringLiteral("Still executing last request"));
+    QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return {};
+    return url;
+}
 
-    request.url = QUrl(address, QUrl::TolerantMode);
-    const QString scheme = request.url.scheme().toLower();
-    if (!request.url.isValid() || request.url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
-        raiseError(ErrorNumber::InetInvalidUrl,
-                   QStringLiteral("\"%1\" is not a valid http:// or https:// address").arg(address));
-    }
-
-    request.timeoutUnits = m_requestTimeout;
-    const qint64 limitMs = qMin<qint64>(qint64(m_requestTimeout) * m_timeUnit.count(), INT_MAX);
-
-    QNetworkRequest networkRequest(request.url);
+QNetworkRequest Inet::networkRequestFor(const QUrl &url, bool bytes, qint64 limitMs)
+{
+    QNetworkRequest networkRequest(url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::NoLessSafeRedirectPolicy);
     if (limitMs > 0)
@@ -340,11 +186,33 @@ void Inet::run(Request &request, const QString &address)
     // Named here, the encodings are decoded by the component, which checks
     // that a compressed body is complete; Qt's own decoding would not. Bytes
     // are stored as they come, so they are asked for uncompressed.
-    networkRequest.setRawHeader("Accept-Encoding", request.sink ? "identity" : "gzip, deflate");
+    networkRequest.setRawHeader("Accept-Encoding", bytes ? "identity" : "gzip, deflate");
+    return networkRequest;
+}
+
+void Inet::run(InetRequest &request, const QString &address)
+{
+    if (m_current)
+        raiseError(ErrorNumber::InetStillExecuting, QStringLiteral("Still executing last request"));
+
+    request.url = fetchableUrl(address);
+    if (request.url.isEmpty()) {
+        raiseError(ErrorNumber::InetInvalidUrl,
+                   QStringLiteral("\"%1\" is not a valid http:// or https:// address").arg(address));
+    }
+
+    request.timeoutUnits = m_requestTimeout;
+    const qint64 limitMs = qMin<qint64>(qint64(m_requestTimeout) * m_timeUnit.count(), INT_MAX);
+    QNetworkRequest networkRequest = networkRequestFor(request.url, request.sink != nullptr, limitMs);
 
     ++m_requestCount;
-    m_current = &request;
-    wait(request, m_manager->get(networkRequest), limitMs);
+    const auto answer = request.sink ? Prefetcher::Answer::Bytes : Prefetcher::Answer::Text;
+    if (const std::unique_ptr<Prefetcher::Ahead> ahead = m_prefetcher->take(address, answer)) {
+        awaitAhead(request, ahead->request);
+    } else {
+        m_current = &request;
+        wait(request, m_manager->get(networkRequest), limitMs);
+    }
 
     // Qt 6.4 passes over "100 Continue" only: any other interim answer (a
     // "103 Early Hints", say) it takes for the final one, and the real answer
@@ -352,7 +220,14 @@ void Inet::run(Request &request, const QString &address)
     // for its own. That connection goes, and the request is asked again
     // through the component's own reader, which passes over interim answers;
     // a redirect it meets is followed as Qt follows them.
-    for (int redirects = 0; request.ending == Request::Ending::None && tookInterimForFinal(*request.reply);) {
+    for (int redirects = 0; request.ending == InetRequest::Ending::None && tookInterimForFinal(*request.reply);) {
+        // Clearing the cache ends every request under way: those fetched
+        // ahead end first, and no more are started.
+        m_current = &request;
+        m_prefetcher->backOffAndSettle();
+        if (m_current != &request)
+            break; // cancelled meanwhile
+        m_current = nullptr;
         m_manager->clearConnectionCache();
         networkRequest.setUrl(request.reply->url());
         m_current = &request;
@@ -362,12 +237,12 @@ void Inet::run(Request &request, const QString &address)
                                       {HeaderLimit, HeaderLineLimit, HeaderCountLimit}),
              limitMs);
         const QUrl target = redirectTarget(*request.reply);
-        if (request.ending != Request::Ending::None || target.isEmpty())
+        if (request.ending != InetRequest::Ending::None || target.isEmpty())
             break;
         if (++redirects > networkRequest.maximumRedirectsAllowed()
             || (networkRequest.url().scheme() == u"https" && target.scheme() != u"https")) {
             request.redirectRefused = target;
-            request.ending = Request::Ending::RedirectRefused;
+            request.ending = InetRequest::Ending::RedirectRefused;
             break;
         }
         networkRequest.setUrl(target);
@@ -379,56 +254,68 @@ void Inet::run(Request &request, const QString &address)
     // tidies up after it as after a failure (see cleanUpAfterFailedRequests).
     if (request.reply->error() != QNetworkReply::NoError)
         m_failedRequests = true;
-    if (request.ending != Request::Ending::None || !answerArrived(*request.reply) || cutShort(request)
+    if (request.ending != InetRequest::Ending::None || !answerArrived(*request.reply) || cutShort(request)
         || !request.decodedCompletely()) {
         m_failedRequests = true; // see cleanUpAfterFailedRequests
         raiseFailure(request);
     }
 }
 
-void Inet::wait(Request &request, QNetworkReply *reply, qint64 limitMs)
+void Inet::attach(InetRequest &request, QNetworkReply *reply, QObject &context, QTimer &stretch, qint64 limitMs)
 {
     request.answerFrom(reply);
     // Back-pressure: the network is read only as far ahead as this buffer,
     // which readyRead empties into the sink or the text.
     reply->setReadBufferSize(ReadBufferSize);
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [&request] { request.takeHeaders(); });
-    connect(reply, &QNetworkReply::readyRead, reply, [&request] { request.takeArrived(); });
+    connect(reply, &QNetworkReply::metaDataChanged, &context, [&request] { request.takeHeaders(); });
+    connect(reply, &QNetworkReply::readyRead, &context, [&request] { request.takeArrived(); });
 
     // A silent server is caught by the transfer time-out. One that trickles
     // bytes is caught at the end of the first stretch of T in which something,
     // but less than the minimum, arrived; a slow but steady one goes on. A
     // stretch in which nothing arrived is left to the transfer time-out, so a
     // silent server always gets the same error.
-    QTimer stretch;
     stretch.setTimerType(Qt::PreciseTimer);
-    connect(&stretch, &QTimer::timeout, reply, [&request] {
-        const qint64 inStretch = request.received - request.receivedBeforeStretch;
-        request.receivedBeforeStretch = request.received;
-        if (!request.reply->isFinished() && inStretch > 0 && inStretch < LowSpeedBytes)
-            request.end(Request::Ending::TooSlow);
-    });
+    connect(&stretch, &QTimer::timeout, &context, [&request] { request.endStretch(); });
     if (limitMs > 0)
         stretch.start(std::chrono::milliseconds(limitMs));
+}
 
+void Inet::wait(InetRequest &request, QNetworkReply *reply, qint64 limitMs)
+{
+    QTimer stretch;
+    attach(request, reply, *reply, stretch, limitMs);
     if (!reply->isFinished()) {
         QEventLoop loop;
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
     }
     stretch.stop();
-    if (m_current == &request) {
+    if (m_current == &request)
         m_current = nullptr;
-    }
-
-    if (request.ending == Request::Ending::None && reply->isOpen())
-        request.takeArrived(); // whatever arrived after the last readyRead
-    const auto *own = qobject_cast<const InterimSkippingReply *>(reply);
-    if (request.ending == Request::Ending::None && own && own->headersTooLarge())
-        request.ending = Request::Ending::HeadersTooLarge;
+    request.settle();
 }
 
-bool Inet::cutShort(const Request &request)
+void Inet::awaitAhead(InetRequest &request, InetRequest &ahead)
+{
+    // Cancel reaches the request fetched ahead while the fetch waits for it.
+    // An answer that is there already is waited for all the same, for as
+    // long as the events that arrived meanwhile take: the pages paint and a
+    // Cancel is seen at the same fetch as when the answer had to come first.
+    m_current = &ahead;
+    QEventLoop loop;
+    if (ahead.reply->isFinished()) {
+        loop.processEvents(QEventLoop::AllEvents);
+    } else {
+        connect(ahead.reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (m_current == &ahead)
+        m_current = nullptr;
+    request.adopt(ahead);
+}
+
+bool Inet::cutShort(const InetRequest &request)
 {
     // Qt can end a reply as complete when the server closed the connection
     // early: hold the body against the length the server announced. (Qt
@@ -446,21 +333,21 @@ bool Inet::cutShort(const Request &request)
     return request.received + unread < announced.toLongLong();
 }
 
-void Inet::raiseFailure(const Request &request)
+void Inet::raiseFailure(const InetRequest &request)
 {
     const QString host = hostOf(request.url);
-    if (request.ending == Request::Ending::Cancelled)
+    if (request.ending == InetRequest::Ending::Cancelled)
         raiseError(ErrorNumber::InetCancelled, QStringLiteral("The request to %1 was cancelled").arg(host));
-    if (request.ending == Request::Ending::WriteFailed) {
+    if (request.ending == InetRequest::Ending::WriteFailed) {
         raiseError(ErrorNumber::InetWriteFailed,
                    QStringLiteral("The answer from %1 could not be written: %2")
-                       .arg(host, withoutFullStop(request.sink->errorString())));
+                       .arg(host, withoutFullStop(request.writeError)));
     }
-    if (request.ending == Request::Ending::TooLarge) {
+    if (request.ending == InetRequest::Ending::TooLarge) {
         raiseError(ErrorNumber::InetTooLarge,
                    QStringLiteral("The answer from %1 is larger than %2").arg(host, sizeText(request.textLimit)));
     }
-    if (request.ending == Request::Ending::HeadersTooLarge) {
+    if (request.ending == InetRequest::Ending::HeadersTooLarge) {
         raiseError(ErrorNumber::InetTooLarge,
                    QStringLiteral("The headers of the answer from %1 are too large "
                                   "(more than %2, %3 lines or %4 in a line)")
@@ -468,23 +355,23 @@ void Inet::raiseFailure(const Request &request)
                        .arg(HeaderCountLimit)
                        .arg(sizeText(HeaderLineLimit)));
     }
-    if (request.ending == Request::Ending::UnaskedEncoding) {
+    if (request.ending == InetRequest::Ending::UnaskedEncoding) {
         constexpr qsizetype shown = 40; // of a value that may be as long as the headers
         raiseError(ErrorNumber::InetNetworkError,
                    QStringLiteral("The answer from %1 is in an encoding that was not asked for (%2)")
                        .arg(host, QString::fromLatin1(request.reply->rawHeader("Content-Encoding").left(shown))));
     }
-    if (request.ending == Request::Ending::RedirectRefused) {
+    if (request.ending == InetRequest::Ending::RedirectRefused) {
         raiseError(ErrorNumber::InetNetworkError,
                    QStringLiteral("The request to %1 failed: its redirect to %2 is not followed")
                        .arg(host, request.redirectRefused.toString(QUrl::RemoveUserInfo)));
     }
-    if (request.ending == Request::Ending::Undecodable) {
+    if (request.ending == InetRequest::Ending::Undecodable) {
         raiseError(ErrorNumber::InetNetworkError,
                    QStringLiteral("The answer from %1 could not be decoded: %2").arg(host, request.decoder->failure()));
     }
     const QString timeout = secondsText(request.timeoutUnits);
-    if (request.ending == Request::Ending::TooSlow) {
+    if (request.ending == InetRequest::Ending::TooSlow) {
         raiseError(ErrorNumber::InetTimeout, QStringLiteral("The request to %1 timed out: less than %2 arrived in %3")
                                                  .arg(host, sizeText(LowSpeedBytes), timeout));
     }
@@ -515,11 +402,13 @@ void Inet::raiseFailure(const Request &request)
 
 void Inet::cancel()
 {
+    // The caller stops: nothing fetched ahead is wanted any more.
+    m_prefetcher->dropAll();
     if (!m_current)
         return;
-    Request *request = m_current;
+    InetRequest *request = m_current;
     // The component is free again at once: a new request may start while the
     // cancelled fetch is still unwinding.
     m_current = nullptr;
-    request->end(Request::Ending::Cancelled);
+    request->end(InetRequest::Ending::Cancelled);
 }

@@ -4,13 +4,20 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 
+class Prefetcher;
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
+class QTimer;
+class QUrl;
+struct InetRequest;
 
 // The HTTP component: the one client through which every request of the
-// plug-in goes, strictly one after the other. A fetch is synchronous for its
+// plug-in goes. Its callers fetch one answer after the other; answers they
+// will ask for may have been fetched ahead (see Prefetcher). A fetch is synchronous for its
 // caller but waits in a local event loop, so the user interface keeps
 // painting and its buttons keep working while the network is slow; a fetch
 // started from such an event handler while another one waits fails with
@@ -95,17 +102,31 @@ public:
     // How many fetches were started (successful or not); for diagnostics.
     quint64 requestCount() const { return m_requestCount; }
 
+    // What fetches ahead for this component.
+    Prefetcher &prefetcher() { return *m_prefetcher; }
+
 private:
-    struct Request;
-    void run(Request &request, const QString &address);
+    friend class Prefetcher;
+
+    void run(InetRequest &request, const QString &address);
+    // Waits for a request fetched ahead and takes over its answer.
+    void awaitAhead(InetRequest &request, InetRequest &ahead);
     static void cleanUpAfterFailedRequests(); // when the application object goes
+    // The address as a URL the component fetches; empty when it would refuse it.
+    static QUrl fetchableUrl(const QString &address);
+    static QNetworkRequest networkRequestFor(const QUrl &url, bool bytes, qint64 limitMs);
+    // Lets `request` take `reply`'s answer as it arrives; the connections go
+    // with `context`, and `stretch` measures the low-speed rule's stretches.
+    static void attach(InetRequest &request, QNetworkReply *reply, QObject &context, QTimer &stretch,
+                       qint64 limitMs);
     // Waits for `reply`, which the request takes, to finish.
-    void wait(Request &request, QNetworkReply *reply, qint64 limitMs);
-    static bool cutShort(const Request &request);
-    [[noreturn]] static void raiseFailure(const Request &request);
+    void wait(InetRequest &request, QNetworkReply *reply, qint64 limitMs);
+    static bool cutShort(const InetRequest &request);
+    [[noreturn]] static void raiseFailure(const InetRequest &request);
 
     QNetworkAccessManager *m_manager;
-    Request *m_current = nullptr; // the request under way, if any
+    std::unique_ptr<Prefetcher> m_prefetcher;
+    InetRequest *m_current = nullptr; // the request under way, if any
     int m_protocol = ProtocolHttp;
     int m_requestTimeout = 60;
     std::chrono::milliseconds m_timeUnit{1000};

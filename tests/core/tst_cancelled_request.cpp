@@ -5,6 +5,7 @@
 
 #include "CollectionsFolder.h"
 #include "ScriptedScreens.h"
+#include "SequentialFetching.h"
 #include "ServerThread.h"
 
 #include "Fault.h"
@@ -89,6 +90,7 @@ void TestCancelledRequest::cancelWhileARequestIsHeld_data()
 
 void TestCancelledRequest::cancelWhileARequestIsHeld()
 {
+    const SequentialFetching sequential; // the held request must be the last one made
     QFETCH(QString, held);
     QFETCH(QStringList, titlesKept);
     SampleServer &server = m_server->server();

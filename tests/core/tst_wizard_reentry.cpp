@@ -7,6 +7,7 @@
 #include "CollectionsFolder.h"
 #include "RecordingPrompt.h"
 #include "ScriptedScreens.h"
+#include "SequentialFetching.h"
 #include "ServerThread.h"
 
 #include "core/Vellora.h"
@@ -106,6 +107,7 @@ void TestWizardReentry::secondRunDuringALoadIsRefused()
 
 void TestWizardReentry::deletingThePluginObjectDuringItsLoadEndsTheRun()
 {
+    const SequentialFetching sequential; // the requests after the deletion are counted
     auto *vellora = new Vellora;
     VelloraSeams::attachScreens(*vellora, *m_screens);
     m_screens->onFavoriteAdded = [&](int added) {

@@ -4,6 +4,7 @@
 #include "CollectionsFolder.h"
 #include "RecordingPrompt.h"
 #include "ScriptedScreens.h"
+#include "SequentialFetching.h"
 #include "ServerThread.h"
 
 #include "core/DefaultScreens.h"
@@ -174,6 +175,7 @@ void TestQtScreens::qtScreensBringTheMessageBoxes()
 // handler deleted the object in the middle of the load.
 void TestQtScreens::ownScreensOutliveAnObjectDeletedDuringItsLoad()
 {
+    const SequentialFetching sequential; // the requests after the deletion are counted
     CollectionsFolder folder;
     QStringList lines;
     for (int record = 1; record <= 4; ++record)

@@ -3,6 +3,7 @@
 
 #include "CollectionsFolder.h"
 #include "ScriptedScreens.h"
+#include "SequentialFetching.h"
 #include "ServerThread.h"
 
 #include "Fault.h"
@@ -151,6 +152,7 @@ void TestDialogWorking::unloadedDialogIsCreatedAnew()
 
 void TestDialogWorking::cancelClickedWhileTheThirdFavoriteLoads()
 {
+    const SequentialFetching sequential; // the third favourite's request arrives when it is waited for
     CollectionsFolder folder;
     QStringList lines;
     for (int record = 1; record <= 5; ++record)

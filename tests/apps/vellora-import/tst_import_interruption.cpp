@@ -86,8 +86,9 @@ void TestImportInterruption::cleanup()
 
 QStringList TestImportInterruption::arguments(const QString &out) const
 {
-    return {QStringLiteral("--unattended"), QStringLiteral("--server"), m_server->baseUrl(), QStringLiteral("--settings"),
-            m_work->filePath(QStringLiteral("settings")), QStringLiteral("--out"), out};
+    // The held request must be the last one the run makes: nothing is fetched ahead.
+    return {QStringLiteral("--unattended"), QStringLiteral("--sequential"), QStringLiteral("--server"), m_server->baseUrl(),
+            QStringLiteral("--settings"), m_work->filePath(QStringLiteral("settings")), QStringLiteral("--out"), out};
 }
 
 void TestImportInterruption::signalDuringAHeldRequestEndsTheRun_data()

@@ -340,8 +340,8 @@ void TestVelloraImport::ctrlCDuringLoadingWritesNothing()
     connect(&process, &QProcess::finished, &untilFinished, &QEventLoop::quit);
     QTimer::singleShot(240000, &untilFinished, &QEventLoop::quit); // a guard against a hang only
     process.start(QStringLiteral(VELLORA_IMPORT_EXE),
-                  {QStringLiteral("--unattended"), QStringLiteral("--server"), m_server->baseUrl(),
-                   QStringLiteral("--settings"), m_settings, QStringLiteral("--out"), m_out});
+                  {QStringLiteral("--unattended"), QStringLiteral("--sequential"), QStringLiteral("--server"),
+                   m_server->baseUrl(), QStringLiteral("--settings"), m_settings, QStringLiteral("--out"), m_out});
     QVERIFY(process.waitForStarted());
     untilFinished.exec();
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/Prefetcher.h"
+
+#include <QList>
+#include <QString>
+
+class Vellora;
+
+// What the course and its host will ask the server for next, in their order,
+// for fetching it ahead. A plan holds only requests that will be made when
+// nothing is cancelled: it ends where the course would stop, and a
+// collection's catalogue is a barrier (a collection without a name stops
+// the loading).
+namespace PrefetchPlans {
+
+// The loading of My Favorites from its favourite lines: per new collection
+// its catalogue and field configuration, per favourite its compound
+// document (for an XML object), its description and its thumbnail.
+// `timeoutInForce` is the component's time-out as the loading starts.
+QList<Prefetcher::Step> loading(const QString &favorites, const QString &serverUrl, int timeoutInForce);
+
+// After Finish: the objects a host reads, item after item, each followed by
+// its displayed pages; those already fetched are not fetched again. Each
+// object counts as one favourite of the window.
+QList<Prefetcher::Step> objects(const Vellora &vellora);
+
+} // namespace PrefetchPlans
