@@ -5,7 +5,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
-CountingTcpServer::CountingTcpServer(std::function<void()> onAccepted, QObject *parent)
+CountingTcpServer::CountingTcpServer(std::function<void(QAbstractSocket *)> onAccepted, QObject *parent)
     : QTcpServer(parent), onAccepted(std::move(onAccepted))
 {
 }
@@ -17,18 +17,18 @@ void CountingTcpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    onAccepted();
+    onAccepted(socket);
     new RequestTap(socket);
     addPendingConnection(socket);
 }
 
-CountingSslServer::CountingSslServer(std::function<void()> onAccepted, QObject *parent)
+CountingSslServer::CountingSslServer(std::function<void(QAbstractSocket *)> onAccepted, QObject *parent)
     : QSslServer(parent), onAccepted(std::move(onAccepted))
 {
     // Emitted for every accepted socket before its handshake, long before the HTTP
     // server connects to it: the tap is first in line for its readyRead.
     connect(this, &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket *socket) {
-        this->onAccepted();
+        this->onAccepted(socket);
         new RequestTap(socket);
     });
 }

@@ -5,25 +5,27 @@
 
 #include <functional>
 
-// Listening servers that count accepted connections and put a RequestTap on every
-// socket before the HTTP server sees it.
+class QAbstractSocket;
+
+// Listening servers that report every accepted connection and put a RequestTap on
+// every socket before the HTTP server sees it.
 class CountingTcpServer : public QTcpServer
 {
 public:
-    CountingTcpServer(std::function<void()> onAccepted, QObject *parent);
+    CountingTcpServer(std::function<void(QAbstractSocket *)> onAccepted, QObject *parent);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    std::function<void()> onAccepted;
+    std::function<void(QAbstractSocket *)> onAccepted;
 };
 
 class CountingSslServer : public QSslServer
 {
 public:
-    CountingSslServer(std::function<void()> onAccepted, QObject *parent);
+    CountingSslServer(std::function<void(QAbstractSocket *)> onAccepted, QObject *parent);
 
 private:
-    std::function<void()> onAccepted;
+    std::function<void(QAbstractSocket *)> onAccepted;
 };

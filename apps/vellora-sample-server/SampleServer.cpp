@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -78,7 +79,20 @@ void SampleServer::enableTls(const QSslCertificate &certificate, const QSslKey &
 
 quint16 SampleServer::start(const QHostAddress &address, quint16 port)
 {
-    const auto countConnection = [this] { ++acceptedConnections; };
+    const auto countConnection = [this](QAbstractSocket *socket) {
+        ++acceptedConnections;
+        const int open = ++openConnections;
+        for (int peak = peakConnections; open > peak && !peakConnections.compare_exchange_weak(peak, open);) {
+        }
+        // A socket that closes or goes without closing counts off once.
+        auto counted = std::make_shared<bool>(true);
+        const auto countOff = [this, counted] {
+            if (std::exchange(*counted, false))
+                --openConnections;
+        };
+        connect(socket, &QAbstractSocket::disconnected, this, countOff);
+        connect(socket, &QObject::destroyed, this, countOff);
+    };
     QTcpServer *listener = nullptr;
     if (tlsEnabled) {
         auto *sslListener = new CountingSslServer(countConnection, this);
@@ -146,6 +160,11 @@ void SampleServer::releaseHeld()
 qint64 SampleServer::connectionCount() const
 {
     return acceptedConnections;
+}
+
+int SampleServer::peakOpenConnections() const
+{
+    return peakConnections;
 }
 
 QStringList SampleServer::requestLog() const

@@ -25,8 +25,8 @@ struct RequestTarget;
 // and any other file by path. It can misbehave on purpose (see Fault).
 //
 // The object lives on one thread (tests give it its own); setFault, clearFaults,
-// setRoundTripDelay, releaseHeld, connectionCount, requestLog, clearRequestLog,
-// port and baseUrl may be called from any thread.
+// setRoundTripDelay, releaseHeld, connectionCount, peakOpenConnections, requestLog,
+// clearRequestLog, port and baseUrl may be called from any thread.
 class SampleServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -54,6 +54,8 @@ public:
     void releaseHeld();
 
     qint64 connectionCount() const;
+    // The most connections that were open at once.
+    int peakOpenConnections() const;
     // Request targets in arrival order, exactly as received (before slashes collapse).
     QStringList requestLog() const;
     void clearRequestLog();
@@ -77,6 +79,8 @@ private:
     std::atomic<int> roundTripMilliseconds{0};
     QList<std::function<void()>> heldAnswers; // the server's thread only
     std::atomic<qint64> acceptedConnections{0};
+    std::atomic<int> openConnections{0};
+    std::atomic<int> peakConnections{0};
     bool tlsEnabled = false;
     QSslConfiguration tlsConfiguration;
 

@@ -13,11 +13,13 @@
 
 namespace {
 
-// A server that says so, or that takes no more connections.
+// A server that says so, or that takes no more connections: it refuses
+// them, or drops them before it answers.
 bool meansBackOff(const QNetworkReply &reply)
 {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return reply.error() == QNetworkReply::ConnectionRefusedError
-        || reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 503;
+        || (reply.error() == QNetworkReply::RemoteHostClosedError && !status.isValid()) || status.toInt() == 503;
 }
 
 } // namespace
@@ -80,6 +82,7 @@ void Prefetcher::dropAll()
     m_files.reset();
     m_filesUnusable = false;
     m_barriersPassed = 0;
+    m_furthestAhead = 0;
     m_backedOff = false;
 }
 
@@ -158,6 +161,7 @@ bool Prefetcher::launch(Entry &entry)
     connect(reply, &QNetworkReply::finished, ahead->context.get(), [this, raw] { finished(*raw); });
     ahead->inFlight = &m_inFlight;
     ++m_inFlight;
+    m_furthestAhead = qMax(m_furthestAhead, entry.step.favourite - m_reached);
     entry.ahead = std::move(ahead);
     return true;
 }

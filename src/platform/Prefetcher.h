@@ -30,8 +30,8 @@ class QTemporaryFile;
 // as a barrier holds back the steps after it until the caller has seen its
 // answer and called passBarrier(): a caller that may stop at that answer
 // never finds requests made that it would not have made. A server that
-// answers 503 or refuses a connection turns fetching ahead off for the rest
-// of the plan. Bytes fetched ahead wait in files of the process's working
+// answers 503, refuses a connection or drops one before it answers turns
+// fetching ahead off for the rest of the plan. Bytes fetched ahead wait in files of the process's working
 // folder, text beyond a few KiB too, never in memory.
 class Prefetcher : public QObject
 {
@@ -48,6 +48,7 @@ public:
     };
 
     static constexpr int DefaultConnections = 6; // the usual figure of a browser
+    static constexpr int MostConnections = 6;
     static constexpr qint32 DefaultWindow = 16;
 
     explicit Prefetcher(Inet &inet);
@@ -56,7 +57,9 @@ public:
     // Off: plans are ignored and every fetch asks the server itself.
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
-    void setConnections(int connections) { m_connections = qMax(2, connections); }
+    // Two at least (one is the fetch's own); six at most, which is what the
+    // network access of Qt 6.4 opens to one server.
+    void setConnections(int connections) { m_connections = qBound(2, connections, MostConnections); }
     int connections() const { return m_connections; }
     void setWindow(qint32 favourites) { m_window = qMax(1, favourites); }
     qint32 window() const { return m_window; }
@@ -69,6 +72,9 @@ public:
     void dropAll();
     bool backedOff() const { return m_backedOff; }
     int inFlight() const { return m_inFlight; }
+    // How many favourites past the caller's the furthest request of the plan
+    // was started; for diagnostics.
+    qint32 furthestAhead() const { return m_furthestAhead; }
 
     // A request fetched ahead.
     struct Ahead
@@ -117,6 +123,7 @@ private:
     qint32 m_reached = 0;          // the favourite the caller has reached
     int m_barriersPassed = 0;
     int m_inFlight = 0;
+    qint32 m_furthestAhead = 0;
     bool m_backedOff = false;
     bool m_filesUnusable = false;
     std::unique_ptr<QTemporaryDir> m_files;

@@ -1,6 +1,6 @@
-// Every kind of request of an import against every fault of the server, one
-// run of vellora-import each, with the fault applied to that kind's
-// requests only. The program runs as a process, as a host runs it, so that
+// Every kind of request of an import against every fault of the server, two
+// runs of vellora-import each (fetching ahead and --sequential), with the
+// fault applied to that kind's requests only. The program runs as a process, as a host runs it, so that
 // a row sees its exit status and its lines as they are, a crash as a crash,
 // and the working folder gone with the process; it runs with a time unit of
 // the row's choosing (vellora-import-time-unit), so that a time-out costs
@@ -9,7 +9,8 @@
 // manifest's facts and the bytes of every object file), and that it left
 // nothing anywhere else: the temporary directory, the output folder's parent
 // and the work folder hold what they held before, and no file lies under a
-// final name that the manifest does not name.
+// final name that the manifest does not name. Both runs are held to the
+// same facts, and make the same requests.
 //
 // The course, for the data below: the favourites page; the catalogue and the
 // field configuration of the one collection; for the image favourite its
@@ -32,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -228,6 +230,8 @@ private:
     // manifest.json and the files it names, as filesBelow lists them.
     QStringList filesNamed() const;
     QJsonObject manifestObject() const;
+    // One run of the current row against the server at `address`, held to the row's facts.
+    void checkRun(QString address, bool sequential);
 
     std::unique_ptr<QTemporaryDir> m_work;
     std::unique_ptr<TestFiles::DataFolder> m_data;
@@ -795,6 +799,42 @@ void TestFaultMatrix::everyKindAgainstEveryFault()
 {
     QFETCH(QStringList, targets);
     QFETCH(QString, fault);
+
+    // The run fetching ahead, then the one that makes each request when the
+    // course asks for it: both are held to the same facts, and no address is
+    // asked for more often (or less) by the first.
+    QStringList requests[2];
+    for (const bool sequential : {false, true}) {
+        ServerThread server(m_data->root());
+        if (!fault.isEmpty()) {
+            for (const QString &target : targets)
+                server.server().setFault(target, faultFor(fault, target));
+        }
+        checkRun(server.baseUrl(), sequential);
+        if (QTest::currentTestFailed()) {
+            qWarning("in the run %s", sequential ? "with --sequential" : "fetching ahead");
+            return;
+        }
+        requests[sequential] = server.server().requestLog();
+        requests[sequential].sort();
+        QVERIFY(QDir(m_out).removeRecursively());
+    }
+    // Qt's HTTP stack sends a GET again by itself when its connection is
+    // reset before any answer, or closes between the hops of a redirect;
+    // how often depends on which connection the request met, in either
+    // mode. Those rows ask for the same addresses; the others the same
+    // number of times.
+    if (fault == u"reset" || fault == u"redirect:itself") {
+        const QSet<QString> ahead(requests[false].cbegin(), requests[false].cend());
+        const QSet<QString> asked(requests[true].cbegin(), requests[true].cend());
+        QCOMPARE(ahead, asked);
+    } else {
+        QCOMPARE(requests[false], requests[true]);
+    }
+}
+
+void TestFaultMatrix::checkRun(QString address, bool sequential)
+{
     QFETCH(bool, nobodyListens);
     QFETCH(int, timeUnitMs);
     QFETCH(QStringList, messages);
@@ -802,12 +842,6 @@ void TestFaultMatrix::everyKindAgainstEveryFault()
     QFETCH(QStringList, manifest);
     QFETCH(QString, summary);
 
-    ServerThread server(m_data->root());
-    if (!fault.isEmpty()) {
-        for (const QString &target : targets)
-            server.server().setFault(target, faultFor(fault, target));
-    }
-    QString address = server.baseUrl();
     if (nobodyListens) {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
@@ -818,11 +852,15 @@ void TestFaultMatrix::everyKindAgainstEveryFault()
     environment.insert(QStringLiteral("VELLORA_TIME_UNIT_MS"), QString::number(timeUnitMs));
     run.process().setProcessEnvironment(environment);
     QStringList workBefore = entriesOf(m_work->path());
-    workBefore << QStringLiteral("settings");
+    if (!workBefore.contains(QStringLiteral("settings")))
+        workBefore << QStringLiteral("settings");
     workBefore.sort();
 
-    QVERIFY(run.run({QStringLiteral("--unattended"), QStringLiteral("--server"), address, QStringLiteral("--settings"),
-                     m_work->filePath(QStringLiteral("settings")), QStringLiteral("--out"), m_out}));
+    QStringList arguments{QStringLiteral("--unattended"), QStringLiteral("--server"), address, QStringLiteral("--settings"),
+                          m_work->filePath(QStringLiteral("settings")), QStringLiteral("--out"), m_out};
+    if (sequential)
+        arguments << QStringLiteral("--sequential");
+    QVERIFY(run.run(arguments));
 
     QStringList lines;
     for (const QString &line : run.err().split(u'\n', Qt::SkipEmptyParts)) {
