@@ -5,6 +5,11 @@
 
 namespace {
 
+QString errorFile(const QString &workFolder)
+{
+    return QDir(workFolder).filePath(QStringLiteral("curl.errors"));
+}
+
 bool writeCurlConfig(const QString &fileName, const QString &baseUrl, const QStringList &targets)
 {
     QFile file(fileName);
@@ -24,9 +29,11 @@ std::optional<Usage> measureCurl(const QString &curl, const QString &baseUrl, co
     const QString config = QDir(workFolder).filePath(QStringLiteral("curl.config"));
     if (!writeCurlConfig(config, baseUrl, targets))
         return std::nullopt;
-    // --silent does not stop the progress meter of the parallel mode; this does.
-    const QStringList common{QStringLiteral("--no-progress-meter"), QStringLiteral("--globoff"),
-                             QStringLiteral("--path-as-is"), QStringLiteral("--config"), config};
+    // --silent does not stop the progress meter of the parallel mode; this
+    // does, and keeps the error messages, which go to a file: our runs are silenced.
+    const QStringList common{QStringLiteral("--no-progress-meter"), QStringLiteral("--stderr"), errorFile(workFolder),
+                             QStringLiteral("--globoff"), QStringLiteral("--path-as-is"), QStringLiteral("--config"),
+                             config};
     return measure(curl, mode + common);
 }
 
@@ -47,4 +54,13 @@ std::optional<Usage> measureParallelCurl(const QString &curl, const QString &bas
                        {QStringLiteral("--parallel"), QStringLiteral("--parallel-immediate"),
                         QStringLiteral("--parallel-max"), QString::number(connections)},
                        workFolder);
+}
+
+QString curlError(const QString &workFolder)
+{
+    QFile file(errorFile(workFolder));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromLocal8Bit(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last();
 }

@@ -13,3 +13,6 @@ std::optional<Usage> measureSequentialCurl(const QString &curl, const QString &b
 // connections at once and keeps each for the next request.
 std::optional<Usage> measureParallelCurl(const QString &curl, const QString &baseUrl, const QStringList &targets,
                                          int connections, const QString &workFolder);
+
+// The last line curl wrote of its errors in `workFolder`: why a floor failed.
+QString curlError(const QString &workFolder);

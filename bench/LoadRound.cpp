@@ -55,7 +55,8 @@ std::optional<Usage> runFloor(const LoadSetup &setup, const RoundTrip &trip, con
                            ? measureParallelCurl(setup.curl, server.url(), targets, connections, work.path())
                            : measureSequentialCurl(setup.curl, server.url(), targets, work.path());
     if (!usage || usage->exitCode != 0) {
-        err << "curl failed (exit " << (usage ? usage->exitCode : -1) << ")." << Qt::endl;
+        err << "curl failed (exit " << (usage ? usage->exitCode : -1) << "): " << curlError(work.path())
+            << Qt::endl;
         return std::nullopt;
     }
     return usage;
