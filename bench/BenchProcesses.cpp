@@ -1,5 +1,7 @@
 #include "BenchProcesses.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <chrono>
@@ -50,6 +52,48 @@ std::optional<Usage> measure(const QString &program, const QStringList &argument
     result.peakKilobytes = usage.ru_maxrss;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+namespace {
+
+QString besideUs(const QString &relativePath)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(relativePath);
+}
+
+} // namespace
+
+QCommandLineOption importProgramOption()
+{
+    return QCommandLineOption(QStringLiteral("import"), QStringLiteral("vellora-import to measure."),
+                              QStringLiteral("path"),
+                              besideUs(QStringLiteral("../apps/vellora-import/vellora-import")));
+}
+
+QCommandLineOption serverProgramOption()
+{
+    return QCommandLineOption(QStringLiteral("server"), QStringLiteral("vellora-sample-server to use."),
+                              QStringLiteral("path"),
+                              besideUs(QStringLiteral("../apps/vellora-sample-server/vellora-sample-server")));
+}
+
+QStringList importArguments(const QString &serverUrl, const QString &workFolder, const QStringList &extra)
+{
+    const QDir work(workFolder);
+    QStringList arguments{QStringLiteral("--unattended"), QStringLiteral("--server"), serverUrl,
+                          QStringLiteral("--settings"), work.filePath(QStringLiteral("settings")),
+                          QStringLiteral("--out"), work.filePath(QStringLiteral("out"))};
+    return arguments + extra;
+}
+
+std::optional<Usage> measureImport(const QString &importProgram, const QString &serverUrl,
+                                   const QString &workFolder, const QStringList &extra)
+{
+    const QString temporary = QDir(workFolder).filePath(QStringLiteral("tmp"));
+    if (!QDir().mkpath(temporary))
+        return std::nullopt;
+    return measure(importProgram, importArguments(serverUrl, workFolder, extra),
+                   {QStringLiteral("TMPDIR=") + temporary});
 }
 
 ServerProcess::ServerProcess(const QString &program, const QStringList &arguments)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,20 @@ struct Usage
 // counted for it. `environment` entries ("NAME=value") are added to ours.
 std::optional<Usage> measure(const QString &program, const QStringList &arguments,
                              const QStringList &environment = {});
+
+// --import and --server: the programs a benchmark runs, by default those
+// built beside it.
+QCommandLineOption importProgramOption();
+QCommandLineOption serverProgramOption();
+
+// The arguments of vellora-import --unattended against `serverUrl`, its
+// settings and output in `workFolder`; `extra` added.
+QStringList importArguments(const QString &serverUrl, const QString &workFolder, const QStringList &extra = {});
+
+// Runs vellora-import as on a machine where nothing was imported yet: settings,
+// output and temporary folder (where the downloads go) of its own in `workFolder`.
+std::optional<Usage> measureImport(const QString &importProgram, const QString &serverUrl,
+                                   const QString &workFolder, const QStringList &extra = {});
 
 // A sample server process; stopped by SIGTERM, after which its request log
 // (if one was asked for) is complete.

@@ -10,7 +10,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -36,13 +35,7 @@ std::optional<Usage> runImport(const QString &serverProgram, const QString &impo
         err << "The sample server did not start." << Qt::endl;
         return std::nullopt;
     }
-    const QString temporary = work.filePath(QStringLiteral("tmp"));
-    QDir().mkpath(temporary);
-    return measure(importProgram,
-                   {QStringLiteral("--unattended"), QStringLiteral("--server"), server.url(),
-                    QStringLiteral("--settings"), work.filePath(QStringLiteral("settings")), QStringLiteral("--out"),
-                    work.filePath(QStringLiteral("out"))},
-                   {QStringLiteral("TMPDIR=") + temporary});
+    return measureImport(importProgram, server.url(), work.path());
 }
 
 } // namespace
@@ -53,7 +46,6 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const QString binDir = QCoreApplication::applicationDirPath();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Measures the peak resident memory of vellora-import --unattended over the bundled sample "
@@ -69,12 +61,8 @@ int main(int argc, char *argv[])
         QStringLiteral("headers"),
         QStringLiteral("Also answer the My Favorites page with header lines without end: it lasts the "
                        "page's time-out of 120 s."));
-    const QCommandLineOption importProgram(
-        QStringLiteral("import"), QStringLiteral("vellora-import to measure."), QStringLiteral("path"),
-        QDir(binDir).filePath(QStringLiteral("../apps/vellora-import/vellora-import")));
-    const QCommandLineOption serverProgram(
-        QStringLiteral("server"), QStringLiteral("vellora-sample-server to use."), QStringLiteral("path"),
-        QDir(binDir).filePath(QStringLiteral("../apps/vellora-sample-server/vellora-sample-server")));
+    const QCommandLineOption importProgram = importProgramOption();
+    const QCommandLineOption serverProgram = serverProgramOption();
     parser.addOptions({size, textSize, headers, importProgram, serverProgram});
     parser.process(app);
 

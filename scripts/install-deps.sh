@@ -6,8 +6,8 @@ set -euo pipefail
 # What the build, the tests and the benchmarks use: the compiler (with its
 # sanitizer runtimes) and nm for the exported-symbol check, CMake and Ninja,
 # Qt (HttpServer needs WebSockets, which Debian does not pull in), fonts for
-# offscreen renderings, zlib for compressed answers, curl for the benchmark's
-# floor, ccache so that several build folders of one machine share their
+# offscreen renderings, zlib for compressed answers, curl for the load benchmark's
+# floors, ccache so that several build folders of one machine share their
 # compiled objects; clang with compiler-rt's libFuzzer and sanitizer
 # runtimes, and llvm's symbolizer for their stack traces, for the fuzz
 # targets; LibreOffice Impress with its Python-UNO bridge for the slide

@@ -1,0 +1,109 @@
+#include "LoadRound.h"
+
+#include "CurlFloor.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+struct ImportRun
+{
+    Usage usage;
+    QStringList requests; // as the server received them
+};
+
+QStringList readLines(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+std::optional<ImportRun> runImport(const LoadSetup &setup, const RoundTrip &trip, const QStringList &extra,
+                                   QTextStream &err)
+{
+    QTemporaryDir work;
+    const QString log = work.filePath(QStringLiteral("requests.log"));
+    ServerProcess server(setup.serverProgram, syntheticServerArguments(trip, setup.collections, log));
+    if (server.url().isEmpty()) {
+        err << "The sample server did not start." << Qt::endl;
+        return std::nullopt;
+    }
+    const auto usage = measureImport(setup.importProgram, server.url(), work.path(), extra);
+    server.stop(); // its request log is complete once it has stopped
+    if (!usage || usage->exitCode != 0) {
+        err << "vellora-import " << extra.join(u' ') << " failed (exit " << (usage ? usage->exitCode : -1) << ")."
+            << Qt::endl;
+        return std::nullopt;
+    }
+    return ImportRun{*usage, readLines(log)};
+}
+
+// connections 0: the sequential floor.
+std::optional<Usage> runFloor(const LoadSetup &setup, const RoundTrip &trip, const QStringList &targets,
+                              int connections, QTextStream &err)
+{
+    QTemporaryDir work;
+    ServerProcess server(setup.serverProgram, syntheticServerArguments(trip, setup.collections));
+    if (server.url().isEmpty()) {
+        err << "The sample server did not start." << Qt::endl;
+        return std::nullopt;
+    }
+    const auto usage = connections > 0
+                           ? measureParallelCurl(setup.curl, server.url(), targets, connections, work.path())
+                           : measureSequentialCurl(setup.curl, server.url(), targets, work.path());
+    if (!usage || usage->exitCode != 0) {
+        err << "curl failed (exit " << (usage ? usage->exitCode : -1) << "): " << curlError(work.path())
+            << Qt::endl;
+        return std::nullopt;
+    }
+    return usage;
+}
+
+bool runTurn(const LoadSetup &setup, Round &round, QTextStream &err)
+{
+    const auto import = runImport(setup, round.trip, {}, err);
+    if (!import)
+        return false;
+    const auto sequential = runImport(setup, round.trip, {QStringLiteral("--sequential")}, err);
+    if (!sequential)
+        return false;
+    const auto sequentialFloor = runFloor(setup, round.trip, sequential->requests, 0, err);
+    if (!sequentialFloor)
+        return false;
+    const auto parallelFloor = runFloor(setup, round.trip, sequential->requests, setup.connections, err);
+    if (!parallelFloor)
+        return false;
+    round.import.append(import->usage);
+    round.sequentialImport.append(sequential->usage);
+    round.sequentialFloor.append(*sequentialFloor);
+    round.parallelFloor.append(*parallelFloor);
+    round.requests = sequential->requests.size();
+    round.importRequests = import->requests.size();
+    return true;
+}
+
+} // namespace
+
+QStringList syntheticServerArguments(const RoundTrip &trip, int collections, const QString &logFile)
+{
+    QStringList arguments{QStringLiteral("--synthetic"), QString::number(trip.favorites),
+                          QStringLiteral("--collections"), QString::number(collections),
+                          QStringLiteral("--delay-all"), QString::number(trip.delayMs)};
+    if (!logFile.isEmpty())
+        arguments << QStringLiteral("--request-log") << logFile;
+    return arguments;
+}
+
+std::optional<Round> runRound(const LoadSetup &setup, const RoundTrip &trip, QTextStream &err)
+{
+    Round round;
+    round.trip = trip;
+    for (int i = 0; i < setup.repeat; ++i) {
+        if (!runTurn(setup, round, err))
+            return std::nullopt;
+    }
+    return round;
+}
