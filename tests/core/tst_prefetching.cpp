@@ -61,7 +61,8 @@ QStringList sorted(QStringList list)
 // have no name where the system can make such files.)
 QStringList aheadFolders()
 {
-    return QDir(WorkingFolder::instance().path()).entryList({QStringLiteral("ahead-*")}, QDir::AllEntries | QDir::Hidden);
+    const QDir folder(WorkingFolder::instance().path());
+    return folder.entryList({QStringLiteral("ahead-*")}, QDir::AllEntries | QDir::Hidden);
 }
 
 } // namespace

@@ -1,0 +1,206 @@
+// The import fetching ahead and the import with --sequential, run as
+// programs over three collections and a post card, against servers with the
+// same faults: the same lines on standard error and output, the same exit
+// status, the same manifest.json, the same object files byte for byte, and
+// the same requests at the server. A row puts several faults on one run, on
+// requests far apart, so that answers fetched ahead arrive out of the
+// course's order.
+
+#include "CollectionsFolder.h"
+#include "ImportProcess.h"
+#include "ServerThread.h"
+
+#include "Fault.h"
+#include "SampleServer.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QString description(const QString &alias, int record)
+{
+    return QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/%1&QELPSHOWHIDE=yes&QELPPTR=%2").arg(alias).arg(record);
+}
+
+// A post card of records 1 and 2 of /b.
+const QByteArray kPostCard = "<compoundobject><type>Post Card</type>"
+                             "<postcardface><postcardfaceurl>/b/image/1.jpg</postcardfaceurl>"
+                             "<postcardfacemetadata>/cgi-bin/desc.exe?QELPROOT=/b&amp;QELPPTR=1</postcardfacemetadata>"
+                             "</postcardface>"
+                             "<postcardface><postcardfaceurl>/b/image/2.jpg</postcardfaceurl>"
+                             "<postcardfacemetadata>/cgi-bin/desc.exe?QELPROOT=/b&amp;QELPPTR=2</postcardfacemetadata>"
+                             "</postcardface></compoundobject>";
+
+// Request target -> fault, as on the server's command line.
+using Faults = QMap<QString, QString>;
+
+// What a run left: its lines, its status, and every file of its output folder.
+struct Outcome
+{
+    QStringList errorLines; // without the progress bar
+    QString output;
+    int exitCode = -1;
+    QMap<QString, QByteArray> files; // relative path -> bytes
+    QStringList requests;            // at the server, sorted
+};
+
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(path.mid(folder.size() + 1), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
+    }
+    return files;
+}
+
+} // namespace
+
+class TestPrefetchSameness : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void sameWithAndWithoutFetchingAhead_data();
+    void sameWithAndWithoutFetchingAhead();
+
+private:
+    Outcome run(const Faults &faults, int timeUnitMs, bool sequential);
+
+    std::unique_ptr<CollectionsFolder> m_folder;
+    std::unique_ptr<QTemporaryDir> m_work;
+};
+
+void TestPrefetchSameness::init()
+{
+    m_folder = std::make_unique<CollectionsFolder>();
+    m_folder->write(QStringLiteral("b/cpd/9.xml"), kPostCard);
+    QStringList lines;
+    for (int record = 1; record <= 8; ++record) {
+        for (const QString &alias : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+            lines << CollectionsFolder::line(alias, record);
+    }
+    lines << QStringLiteral("/b/cpd/9.xml /b/thumb/9.png 9");
+    m_folder->setFavorites(lines);
+    m_work = std::make_unique<QTemporaryDir>();
+}
+
+void TestPrefetchSameness::cleanup()
+{
+    m_work.reset();
+    m_folder.reset();
+}
+
+Outcome TestPrefetchSameness::run(const Faults &faults, int timeUnitMs, bool sequential)
+{
+    ServerThread server(m_folder->root());
+    for (auto fault = faults.cbegin(); fault != faults.cend(); ++fault)
+        server.server().setFault(fault.key(), Fault::fromText(fault.value()).value());
+    ImportProcess import(m_work->path());
+    QProcessEnvironment environment = import.process().processEnvironment();
+    environment.insert(QStringLiteral("VELLORA_TIME_UNIT_MS"), QString::number(timeUnitMs));
+    import.process().setProcessEnvironment(environment);
+    const QString out = m_work->filePath(sequential ? QStringLiteral("sequential") : QStringLiteral("ahead"));
+    QStringList arguments{QStringLiteral("--unattended"), QStringLiteral("--server"), server.baseUrl(),
+                          QStringLiteral("--settings"), m_work->filePath(QStringLiteral("settings")),
+                          QStringLiteral("--out"), out};
+    if (sequential)
+        arguments << QStringLiteral("--sequential");
+    Outcome outcome;
+    if (!import.run(arguments))
+        return outcome;
+    // Each run has a server of its own: its address and the output folder read alike.
+    const QString host = server.baseUrl().mid(QStringLiteral("http://").size());
+    const auto alike = [&](QString text) {
+        return text.replace(out, QStringLiteral("<out>")).replace(host, QStringLiteral("<host>"));
+    };
+    for (const QString &line : import.err().split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(u'['))
+            outcome.errorLines << alike(line);
+    }
+    outcome.output = alike(import.out());
+    outcome.exitCode = import.exitCode();
+    outcome.files = filesBelow(out);
+    QByteArray &manifest = outcome.files[QStringLiteral("manifest.json")];
+    manifest = alike(QString::fromUtf8(manifest)).toUtf8();
+    outcome.requests = server.server().requestLog();
+    outcome.requests.sort();
+    return outcome;
+}
+
+void TestPrefetchSameness::sameWithAndWithoutFetchingAhead_data()
+{
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<int>("timeUnitMs");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("files"); // manifest.json and the objects written
+
+    constexpr int second = 1000;
+    // The time-outs of the silent rows: 60 units for each attempt at an object,
+    // a thumbnail or a description; long enough for every other answer.
+    constexpr int scaled = 10;
+    QTest::newRow("no fault") << Faults{} << second << 0 << 26;
+    QTest::newRow("empty answers")
+        << Faults{{description(QStringLiteral("a"), 3), QStringLiteral("empty")},
+                  {QStringLiteral("/b/thumb/5.png"), QStringLiteral("empty")},
+                  {QStringLiteral("/c/image/6.jpg"), QStringLiteral("empty")},
+                  {QStringLiteral("/c/index/etc/config.txt"), QStringLiteral("empty")}}
+        << second << 3 << 25;
+    QTest::newRow("error statuses")
+        << Faults{{description(QStringLiteral("b"), 2), QStringLiteral("status:500")},
+                  {QStringLiteral("/a/thumb/7.png"), QStringLiteral("status:404")},
+                  {QStringLiteral("/b/index/etc/config.txt"), QStringLiteral("status:500")},
+                  {QStringLiteral("/b/image/1.jpg"), QStringLiteral("status:404")}}
+        << second << 3 << 25;
+    // A server that says it is overloaded: the rest is fetched one request at a time.
+    QTest::newRow("503 for a description")
+        << Faults{{description(QStringLiteral("a"), 2), QStringLiteral("status:503")}} << second << 0 << 26;
+    QTest::newRow("cut connections")
+        << Faults{{description(QStringLiteral("c"), 4), QStringLiteral("reset-mid-body")},
+                  {QStringLiteral("/a/thumb/2.png"), QStringLiteral("close-mid-body")},
+                  {QStringLiteral("/b/cpd/9.xml"), QStringLiteral("close-mid-body")},
+                  {QStringLiteral("/a/image/8.jpg"), QStringLiteral("reset-mid-body")}}
+        << second << 3 << 24;
+    // Answers that come late, but in time: those fetched ahead of them arrive first.
+    QTest::newRow("slow answers")
+        << Faults{{description(QStringLiteral("a"), 1), QStringLiteral("delay:200")},
+                  {QStringLiteral("/b/thumb/3.png"), QStringLiteral("delay:150")},
+                  {QStringLiteral("/c/image/2.jpg"), QStringLiteral("delay:100")}}
+        << second << 0 << 26;
+    QTest::newRow("time-outs")
+        << Faults{{description(QStringLiteral("b"), 6), QStringLiteral("delay:600000")},
+                  {QStringLiteral("/c/thumb/8.png"), QStringLiteral("delay:600000")},
+                  {QStringLiteral("/a/image/5.jpg"), QStringLiteral("delay:600000")}}
+        << scaled << 3 << 25;
+}
+
+void TestPrefetchSameness::sameWithAndWithoutFetchingAhead()
+{
+    QFETCH(Faults, faults);
+    QFETCH(int, timeUnitMs);
+    QFETCH(int, exitCode);
+    QFETCH(int, files);
+
+    const Outcome ahead = run(faults, timeUnitMs, false);
+    const Outcome sequential = run(faults, timeUnitMs, true);
+
+    QCOMPARE(sequential.exitCode, exitCode);
+    QCOMPARE(ahead.exitCode, sequential.exitCode);
+    QCOMPARE(ahead.errorLines, sequential.errorLines);
+    QCOMPARE(ahead.output, sequential.output);
+    QCOMPARE(ahead.files.keys(), sequential.files.keys());
+    QCOMPARE(sequential.files.size(), files);
+    for (auto file = ahead.files.cbegin(); file != ahead.files.cend(); ++file)
+        QVERIFY2(file.value() == sequential.files.value(file.key()), qPrintable(file.key()));
+    QCOMPARE(ahead.requests, sequential.requests);
+}
+
+QTEST_MAIN(TestPrefetchSameness)
+#include "tst_prefetch_sameness.moc"
