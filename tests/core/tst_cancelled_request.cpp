@@ -20,19 +20,10 @@
 
 namespace {
 
-QString description(const QString &alias, int pointer)
+QString description(const QString &alias, int record)
 {
-    return QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/%1&QELPSHOWHIDE=yes&QELPPTR=%2").arg(alias).arg(pointer);
+    return CollectionsFolder::descriptionTarget(alias, record);
 }
-
-// A post card of two faces, records 1 and 2 of /b.
-const QByteArray kPostCard = "<compoundobject><type>Post Card</type>"
-                             "<postcardface><postcardfaceurl>/b/image/1.jpg</postcardfaceurl>"
-                             "<postcardfacemetadata>/cgi-bin/desc.exe?QELPROOT=/b&amp;QELPPTR=1</postcardfacemetadata>"
-                             "</postcardface>"
-                             "<postcardface><postcardfaceurl>/b/image/2.jpg</postcardfaceurl>"
-                             "<postcardfacemetadata>/cgi-bin/desc.exe?QELPROOT=/b&amp;QELPPTR=2</postcardfacemetadata>"
-                             "</postcardface></compoundobject>";
 
 } // namespace
 
@@ -56,7 +47,7 @@ private:
 void TestCancelledRequest::init()
 {
     m_folder = std::make_unique<CollectionsFolder>();
-    m_folder->write(QStringLiteral("b/cpd/1.xml"), kPostCard);
+    m_folder->write(QStringLiteral("b/cpd/1.xml"), CollectionsFolder::postCardOfB());
     m_folder->setFavorites({CollectionsFolder::line(QStringLiteral("a"), 1),
                             QStringLiteral("/b/cpd/1.xml /b/thumb/1.png 9"),
                             CollectionsFolder::line(QStringLiteral("a"), 2)});

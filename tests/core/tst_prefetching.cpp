@@ -30,7 +30,7 @@ constexpr int kRecords = 9;
 
 QString description(int record)
 {
-    return QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/a&QELPSHOWHIDE=yes&QELPPTR=%1").arg(record);
+    return CollectionsFolder::descriptionTarget(QStringLiteral("a"), record);
 }
 
 QString thumbnail(int record)

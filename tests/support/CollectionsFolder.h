@@ -50,6 +50,24 @@ public:
             + QStringLiteral("/thumb/") + n + QStringLiteral(".png ") + n;
     }
 
+    // The request target of the description of record `record` of `alias`.
+    static QString descriptionTarget(const QString &alias, int record)
+    {
+        return QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/%1&QELPSHOWHIDE=yes&QELPPTR=%2").arg(alias).arg(record);
+    }
+
+    // A post card whose faces are records 1 and 2 of /b.
+    static QByteArray postCardOfB()
+    {
+        return "<compoundobject><type>Post Card</type>"
+               "<postcardface><postcardfaceurl>/b/image/1.jpg</postcardfaceurl>"
+               "<postcardfacemetadata>/cgi-bin/desc.exe?QELPROOT=/b&amp;QELPPTR=1</postcardfacemetadata>"
+               "</postcardface>"
+               "<postcardface><postcardfaceurl>/b/image/2.jpg</postcardfaceurl>"
+               "<postcardfacemetadata>/cgi-bin/desc.exe?QELPROOT=/b&amp;QELPPTR=2</postcardfacemetadata>"
+               "</postcardface></compoundobject>";
+    }
+
     void setFavorites(const QStringList &lines) { write(QStringLiteral("favorites.txt"), lines.join(u'\n').toUtf8() + '\n'); }
 
     void write(const QString &relativePath, const QByteArray &content) { m_data.write(u'/' + relativePath, content); }

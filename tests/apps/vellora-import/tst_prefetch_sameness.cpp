@@ -21,17 +21,8 @@ namespace {
 
 QString description(const QString &alias, int record)
 {
-    return QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/%1&QELPSHOWHIDE=yes&QELPPTR=%2").arg(alias).arg(record);
+    return CollectionsFolder::descriptionTarget(alias, record);
 }
-
-// A post card of records 1 and 2 of /b.
-const QByteArray kPostCard = "<compoundobject><type>Post Card</type>"
-                             "<postcardface><postcardfaceurl>/b/image/1.jpg</postcardfaceurl>"
-                             "<postcardfacemetadata>/cgi-bin/desc.exe?QELPROOT=/b&amp;QELPPTR=1</postcardfacemetadata>"
-                             "</postcardface>"
-                             "<postcardface><postcardfaceurl>/b/image/2.jpg</postcardfaceurl>"
-                             "<postcardfacemetadata>/cgi-bin/desc.exe?QELPROOT=/b&amp;QELPPTR=2</postcardfacemetadata>"
-                             "</postcardface></compoundobject>";
 
 // Request target -> fault, as on the server's command line.
 using Faults = QMap<QString, QString>;
@@ -81,7 +72,7 @@ private:
 void TestPrefetchSameness::init()
 {
     m_folder = std::make_unique<CollectionsFolder>();
-    m_folder->write(QStringLiteral("b/cpd/9.xml"), kPostCard);
+    m_folder->write(QStringLiteral("b/cpd/9.xml"), CollectionsFolder::postCardOfB());
     QStringList lines;
     for (int record = 1; record <= 8; ++record) {
         for (const QString &alias : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
