@@ -17,6 +17,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from vellora_deck import interruption  # noqa: E402 (found through the path above)
+
 EXIT_WRITTEN = 0
 EXIT_USAGE = 2
 EXIT_NO_OFFICE = 4
@@ -67,11 +69,17 @@ def main(arguments):
     if len(arguments) != 2 or os.path.splitext(arguments[1])[1].lower() not in DECK_FORMATS:
         return fail(EXIT_USAGE, "usage: build-deck.py IMPORT_FOLDER DECK_FILE (.pptx, .odp or .pdf)")
     # SIGTERM ends the run as Ctrl-C does: through the clean-up that ends LibreOffice.
-    signal.signal(signal.SIGTERM, signal.default_int_handler)
+    interruption.install()
     try:
-        return build(*arguments)
+        status = build(*arguments)
     except KeyboardInterrupt:
+        status = EXIT_FAILED
+    # LibreOffice has ended; a signal from here on waits until the run has.
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT, signal.SIGTERM})
+    if interruption.interrupted():
+        interruption.discard_placed()
         return fail(EXIT_FAILED, "interrupted; no deck was written.")
+    return status
 
 
 if __name__ == "__main__":

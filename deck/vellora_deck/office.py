@@ -13,6 +13,8 @@ import uno
 from com.sun.star.beans import PropertyValue
 from com.sun.star.connection import NoConnectException
 
+from vellora_deck import interruption
+
 # A fresh profile takes a few seconds to be made on the first start.
 START_SECONDS = 120
 EXIT_SECONDS = 30
@@ -156,7 +158,7 @@ def store(document, path):
         document.storeToURL(uno.systemPathToFileUrl(partial), (_property("FilterName", FILTERS[suffix]),))
         if not os.path.isfile(partial) or os.path.getsize(partial) == 0 or os.path.getmtime(partial) < started - 1:
             raise OfficeError(f"LibreOffice did not write {path}.")
-        os.replace(partial, path)
+        interruption.place(partial, path)
     finally:
         if os.path.exists(partial):
             os.remove(partial)
