@@ -9,6 +9,7 @@
 #include "platform/TextDecoding.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -130,9 +131,19 @@ void Inet::cleanUpAfterFailedRequests()
     // at a server that cannot be reached or that answers with an error page),
     // that thread may not have run yet: its work is dropped and the
     // request's parts are never freed. A moment's grace, before the
-    // application object starts closing down, lets it run first.
-    if (g_shared && g_shared->m_failedRequests)
-        QThread::msleep(static_cast<unsigned long>(kCleanUpGrace.count()));
+    // application object starts closing down, lets it run first. The same
+    // holds for any request that ended only a moment ago (a program that
+    // stops at the first answer, an empty page): what is left of the grace.
+    if (!g_shared)
+        return;
+    g_shared->m_prefetcher->dropAll(); // what no one asked for any more
+    qint64 grace = 0;
+    if (g_shared->m_failedRequests)
+        grace = kCleanUpGrace.count();
+    else if (g_shared->m_lastRequestEnded.isValid())
+        grace = qMax<qint64>(0, kCleanUpGrace.count() - g_shared->m_lastRequestEnded.elapsed());
+    if (grace > 0)
+        QThread::msleep(static_cast<unsigned long>(grace));
 }
 
 Inet::Inet(QObject *parent)
@@ -250,6 +261,7 @@ void Inet::run(InetRequest &request, const QString &address)
         wait(request, m_manager->get(networkRequest), limitMs);
     }
 
+    m_lastRequestEnded.start(); // see cleanUpAfterFailedRequests
     // An answer with an error status (404, 500) is one too for Qt, which
     // tidies up after it as after a failure (see cleanUpAfterFailedRequests).
     if (request.reply->error() != QNetworkReply::NoError)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -134,7 +135,9 @@ private:
     quint64 m_requestCount = 0;
     // How long the process waits, when the application object goes, for
     // Qt's HTTP thread to tidy up after failed or aborted requests and
-    // answers with an error status; only when there was one.
+    // answers with an error status (when there was one), or after a request
+    // that ended only a moment before.
     static constexpr std::chrono::milliseconds kCleanUpGrace{50};
     bool m_failedRequests = false;
+    QElapsedTimer m_lastRequestEnded;
 };

@@ -77,6 +77,9 @@ void Prefetcher::passBarrier()
 
 void Prefetcher::dropAll()
 {
+    // Qt tidies up after an abandoned request as after a failed one.
+    if (m_inFlight > 0)
+        m_inet.m_failedRequests = true;
     m_plan.clear(); // abandons what is in flight
     m_planned.clear();
     m_files.reset();

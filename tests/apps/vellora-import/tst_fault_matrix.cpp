@@ -820,11 +820,11 @@ void TestFaultMatrix::everyKindAgainstEveryFault()
         QVERIFY(QDir(m_out).removeRecursively());
     }
     // Qt's HTTP stack sends a GET again by itself when its connection is
-    // reset before any answer, or closes between the hops of a redirect;
-    // how often depends on which connection the request met, in either
-    // mode. Those rows ask for the same addresses; the others the same
-    // number of times.
-    if (fault == u"reset" || fault == u"redirect:itself") {
+    // reset before it has read an answer (a reset drops what the client had
+    // not read yet), or closes between the hops of a redirect; how often
+    // depends on which connection the request met, in either mode. Those
+    // rows ask for the same addresses; the others the same number of times.
+    if (fault == u"reset" || fault == u"reset-mid-body" || fault == u"redirect:itself") {
         const QSet<QString> ahead(requests[false].cbegin(), requests[false].cend());
         const QSet<QString> asked(requests[true].cbegin(), requests[true].cend());
         QCOMPARE(ahead, asked);
