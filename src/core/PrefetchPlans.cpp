@@ -63,7 +63,7 @@ QList<Step> PrefetchPlans::loading(const QString &favorites, const QString &serv
                 Item::DescriptionTimeout, favourite);
             timeout = Item::LaterTimeout;
             const QString icon = ServerAddress::join(serverUrl, read.iconPath);
-            if (icon.size() > 32767)
+            if (icon.size() > Item::MostAddressLength)
                 break; // its local name cannot be made: the loading stops
             if (!Item::hasLocalFileFor(icon))
                 continue;

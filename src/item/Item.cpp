@@ -100,8 +100,7 @@ QString Item::getObject()
 
 bool Item::hasLocalFileFor(const QString &address)
 {
-    // Positions in an address are 16-bit (extractFileName), and files need the folder.
-    return address.size() <= 32767 && !WorkingFolder::instance().path().isEmpty();
+    return address.size() <= MostAddressLength && !WorkingFolder::instance().path().isEmpty();
 }
 
 QString Item::objectAddressToFetch() const

@@ -66,6 +66,8 @@ public:
     static constexpr int DownloadTimeout = 60;    // each attempt of a download
     static constexpr int DescriptionTimeout = 60; // each attempt of a description
     static constexpr int LaterTimeout = 10;       // what requests after a description inherit
+    // Positions in an address are 16-bit (extractFileName): a longer one has no local name.
+    static constexpr qsizetype MostAddressLength = 32767;
     static QString descriptionAddress(const QString &serverUrl, const QString &rootdir, const QString &pointer);
     static bool hasLocalFileFor(const QString &address);
     // The address getObject() will fetch; empty when it will fetch nothing.

@@ -34,8 +34,7 @@ struct InetRequest
     // that is after the fetch's event loop returned: deleteLater would not
     // run inside nested loops.
     std::unique_ptr<QNetworkReply> reply;
-    QIODevice *sink = nullptr; // bytes mode when set
-    bool bytes = false;        // bytes mode: the body goes to `sink`
+    QIODevice *sink = nullptr; // bytes mode when set: the body goes there
     QByteArray text;           // text mode: the body so far (after what went to `spill`)
     qint64 textLimit = 0;      // text mode: the most the body may hold
     // Text mode, when set: a request fetched ahead moves its text here as

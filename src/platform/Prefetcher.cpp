@@ -29,8 +29,8 @@ Prefetcher::Ahead::~Ahead()
     context.reset(); // no handler of ours runs for the abort below
     if (request.reply && !request.reply->isFinished())
         request.reply->abort();
-    if (!done && inFlight)
-        --*inFlight;
+    if (!done && owner)
+        owner->countOff();
 }
 
 Prefetcher::Prefetcher(Inet &inet)
@@ -162,7 +162,7 @@ bool Prefetcher::launch(Entry &entry)
     Inet::attach(request, reply, *ahead->context, *ahead->stretch, limitMs);
     Ahead *raw = ahead.get();
     connect(reply, &QNetworkReply::finished, ahead->context.get(), [this, raw] { finished(*raw); });
-    ahead->inFlight = &m_inFlight;
+    ahead->owner = this;
     ++m_inFlight;
     m_furthestAhead = qMax(m_furthestAhead, entry.step.favourite - m_reached);
     entry.ahead = std::move(ahead);
@@ -174,12 +174,17 @@ void Prefetcher::finished(Ahead &ahead)
     ahead.stretch->stop();
     ahead.request.settle();
     ahead.done = true;
-    --m_inFlight;
     if (meansBackOff(*ahead.request.reply))
         m_backedOff = true;
-    if (m_inFlight == 0)
-        emit settled();
+    countOff();
     startMore();
+}
+
+void Prefetcher::countOff()
+{
+    // An abandoned request counts as well: a wait for the last one ends.
+    if (--m_inFlight == 0)
+        emit settled();
 }
 
 QTemporaryFile *Prefetcher::newFile()

@@ -84,7 +84,7 @@ public:
         std::unique_ptr<QTemporaryFile> file; // its body (bytes) or its spill (text)
         std::unique_ptr<QTimer> stretch;      // the time-out's low-speed stretches
         std::unique_ptr<QObject> context;     // its connections go with it
-        int *inFlight = nullptr;              // counted down when it ends
+        Prefetcher *owner = nullptr;          // counts it off when it ends
         bool done = false;
     };
 
@@ -112,6 +112,8 @@ private:
     void startMore();
     bool launch(Entry &entry);
     void finished(Ahead &ahead);
+    // A request under way ended, answered or abandoned.
+    void countOff();
     QTemporaryFile *newFile();
 
     Inet &m_inet;

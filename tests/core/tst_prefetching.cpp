@@ -22,6 +22,7 @@
 #include "platform/WorkingFolder.h"
 
 #include <QDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -80,6 +81,7 @@ private slots:
     void overloadedServerTurnsFetchingAheadOff_data();
     void overloadedServerTurnsFetchingAheadOff();
     void cancelWithRequestsUnderWayEndsAtOnce();
+    void droppingEndsAWaitForTheRequestsUnderWay();
 
 private:
     // Runs the course over the nine favourites of /a; every description and
@@ -255,6 +257,42 @@ void TestPrefetching::cancelWithRequestsUnderWayEndsAtOnce()
     QCOMPARE(Inet::instance().prefetcher().inFlight(), 0);
     QCOMPARE(aheadFolders(), QStringList());
     QCOMPARE(Inet::instance().stillExecuting(), false);
+}
+
+void TestPrefetching::droppingEndsAWaitForTheRequestsUnderWay()
+{
+    // Two thumbnails fetched ahead and held for good. The component waits
+    // for them to end before it clears its connections (after an interim
+    // answer); a Cancel meanwhile abandons them, which ends that wait too.
+    Prefetcher &prefetcher = Inet::instance().prefetcher();
+    SampleServer &server = m_server->server();
+    const QString base = m_server->baseUrl();
+    prefetcher.start({{base + thumbnail(1), Prefetcher::Answer::Bytes, 60, 0},
+                      {base + thumbnail(2), Prefetcher::Answer::Bytes, 60, 0}});
+    QObject context;
+    int held = 0;
+    QEventLoop untilHeld;
+    connect(&server, &SampleServer::requestHeld, &context, [&] {
+        if (++held == 2)
+            untilHeld.quit();
+    });
+    // Guards against a hang only; neither fires when the component works.
+    bool stuck = false;
+    QTimer::singleShot(60000, &context, [&] {
+        stuck = true;
+        untilHeld.quit();
+        emit prefetcher.settled();
+    });
+    if (held < 2)
+        untilHeld.exec();
+    QCOMPARE(held, 2);
+    QCOMPARE(prefetcher.inFlight(), 2);
+
+    QTimer::singleShot(0, &context, [&prefetcher] { prefetcher.dropAll(); });
+    prefetcher.backOffAndSettle();
+
+    QVERIFY(!stuck);
+    QCOMPARE(prefetcher.inFlight(), 0);
 }
 
 QTEST_MAIN(TestPrefetching)
