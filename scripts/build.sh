@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, then configures and builds everything.
+# Installs what is missing, then configures and builds everything, or only
+# the targets named:  scripts/build.sh [TARGET...]
+#   VELLORA_DEPS       which packages to install (scripts/install-deps.sh:
+#                      run, package or all; default all)
 #   VELLORA_BUILD_DIR  the build folder (default: build)
 #   VELLORA_SANITIZE   ON: AddressSanitizer and UndefinedBehaviorSanitizer
 #   VELLORA_WERROR     ON: compiler warnings are errors
@@ -8,7 +11,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/configure.sh
 source scripts/configure.sh
 
-scripts/install-deps.sh
+scripts/install-deps.sh "${VELLORA_DEPS:-all}"
 
 build_dir=${VELLORA_BUILD_DIR:-build}
 options=(
@@ -17,4 +20,6 @@ options=(
   "-DVELLORA_WERROR=${VELLORA_WERROR:-OFF}"
 )
 configure_build "$build_dir" "${options[@]}"
-cmake --build "$build_dir" --parallel "$(nproc)"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"

@@ -1,28 +1,40 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 # Works as root or through sudo; never asks a question.
+#   scripts/install-deps.sh [run|package|all]
+# run: what building and running vellora-import needs (the README's main
+# command); package: that and the tools that make and check the Debian
+# package; all (the default): everything, the tests and fuzzing included.
 set -euo pipefail
+purpose=${1:-all}
 
-# What the build, the tests and the benchmarks use: the compiler (with its
-# sanitizer runtimes) and nm for the exported-symbol check, CMake and Ninja,
-# Qt (HttpServer needs WebSockets, which Debian does not pull in), fonts for
-# offscreen renderings, zlib for compressed answers, curl for the load benchmark's
-# floors, ccache so that several build folders of one machine share their
-# compiled objects; clang with compiler-rt's libFuzzer and sanitizer
-# runtimes, and llvm's symbolizer for their stack traces, for the fuzz
-# targets; LibreOffice Impress with its Python-UNO bridge for the slide
-# builder and vellora-import --deck, and pdftotext/pdftoppm to check the
-# decks it writes.
+# What the build uses: the compiler (with its sanitizer runtimes) and nm for
+# the exported-symbol check, CMake and Ninja, Qt (HttpServer needs
+# WebSockets, which Debian does not pull in), fonts for the windows and
+# offscreen renderings, zlib for compressed answers, ccache so that several
+# build folders of one machine share their compiled objects, and LibreOffice
+# Impress with its Python-UNO bridge for the slide builder and
+# vellora-import --deck. The tests and benchmarks add curl for the load
+# benchmark's floors, clang with compiler-rt's libFuzzer and sanitizer
+# runtimes and llvm's symbolizer for the fuzz targets, and pdftotext/pdftoppm
+# to check the decks.
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools
   qt6-httpserver-dev qt6-websockets-dev
   libgl-dev fonts-dejavu-core
   zlib1g-dev
-  curl
-  clang libclang-rt-dev llvm
-  libreoffice-impress python3-uno poppler-utils
+  libreoffice-impress python3-uno
 )
+# The package: CPack's DEB generator finds the library dependencies with
+# dpkg-shlibdeps (dpkg-dev); lintian checks the result.
+package_tools=(dpkg-dev lintian)
+case "$purpose" in
+  run) ;;
+  package) packages+=("${package_tools[@]}") ;;
+  all) packages+=("${package_tools[@]}" curl clang libclang-rt-dev llvm poppler-utils) ;;
+  *) echo "usage: scripts/install-deps.sh [run|package|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

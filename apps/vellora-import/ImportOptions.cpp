@@ -2,6 +2,8 @@
 
 #include "DeckBuilder.h"
 
+#include "core/PluginVersion.h"
+
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
@@ -16,15 +18,16 @@ QString describeProgram()
         "does, then reads every imported item through the plug-in's accessors and writes\n"
         "the object files and a manifest.json into the output folder.\n"
         "\n"
-        "The wizard opens in its windows, messages are message boxes, and the server's\n"
-        "URL is offered on the welcome page, ready for Next. Where there is no display\n"
+        "The wizard opens in its windows and messages are message boxes. The welcome page\n"
+        "offers the servers remembered in the user's settings, the last one used shown;\n"
+        "with --server that server is offered, ready for Next. Where there is no display\n"
         "(neither DISPLAY nor WAYLAND_DISPLAY, and QT_QPA_PLATFORM not naming a platform\n"
         "that needs none, such as offscreen) it says so on standard error and runs as\n"
         "with --unattended.\n"
         "\n"
-        "Without --server the bundled sample server is started on 127.0.0.1 and the\n"
-        "settings store points at a private folder, so the user's own list of server\n"
-        "URLs is never touched.\n"
+        "With --sample the bundled sample server is started on 127.0.0.1 and the settings\n"
+        "store points at a private folder, so the user's own list of servers is never\n"
+        "touched.\n"
         "\n"
         "Exit status: 0 when the import was written, 1 when the wizard did not finish\n"
         "(cancelled, Ctrl-C, SIGTERM, server or data errors; nothing is written), 2 for\n"
@@ -68,6 +71,11 @@ QString defaultOutDir()
 
 } // namespace
 
+QString serverAdvice()
+{
+    return QStringLiteral("pass --server URL, or --sample for the bundled sample server.");
+}
+
 ParsedOptions parseImportOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -82,9 +90,16 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
                        "the URL is remembered in the settings store), the summary page is finished, messages "
                        "are lines \"<title>: <text>\" on standard error, progress is a text bar there, and "
                        "Ctrl-C (or SIGTERM) cancels the import."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Shows the version and exits."));
     const QCommandLineOption server(QStringLiteral("server"),
-                                    QStringLiteral("The Vellora server's URL. Default: the bundled sample server."),
+                                    QStringLiteral("The Vellora server's URL, offered on the welcome page and "
+                                                   "remembered with the user's servers. Default: the servers "
+                                                   "remembered, the last one used shown."),
                                     QStringLiteral("url"));
+    const QCommandLineOption sample(
+        QStringLiteral("sample"),
+        QStringLiteral("Starts the bundled sample server on 127.0.0.1 and imports from it; the server it "
+                       "offers is remembered in a private folder (or --settings), never in the user's list."));
     const QCommandLineOption hostVersion(
         QStringLiteral("host-version"),
         QStringLiteral("The presentation program's version handed to the wizard (9, 10 or 11; others are "
@@ -104,10 +119,10 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
                                       QStringLiteral("dir"));
     const QCommandLineOption renderPages(
         QStringLiteral("render-pages"),
-        QStringLiteral("Imports nothing: runs the wizard against the server without showing a window and "
-                       "writes its pages (welcome-page.png, progress-dialog.png, summary-page.png, "
-                       "about-box.png) into this folder. The URL list goes to a private folder unless "
-                       "--settings is given."),
+        QStringLiteral("Imports nothing: runs the wizard against --server or --sample without showing a "
+                       "window and writes its pages (welcome-page.png, progress-dialog.png, summary-page.png, "
+                       "item-chooser.png, metadata-chooser.png, page-chooser.png, about-box.png) into this "
+                       "folder. The URL list goes to a private folder unless --settings is given."),
         QStringLiteral("dir"));
     const QCommandLineOption deck(
         QStringLiteral("deck"),
@@ -121,8 +136,12 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
                        "other. By default the answers the wizard will ask for next are fetched ahead, a few "
                        "at a time, which hides the network's round trips; what the import shows and writes "
                        "is the same either way."));
-    parser.addOptions(
-        {help, unattended, server, hostVersion, out, noTitle, noMetadata, settings, renderPages, deck, sequential});
+    const QCommandLineOption noClosingMessage(
+        QStringLiteral("no-closing-message"),
+        QStringLiteral("In windows, ends a written import without the box that says what was imported where "
+                       "(for a host that shows the result itself); failures are still shown."));
+    parser.addOptions({help, version, unattended, server, sample, hostVersion, out, noTitle, noMetadata, settings,
+                       renderPages, deck, sequential, noClosingMessage});
 
     ParsedOptions result;
     const auto usageError = [&](const QString &message) {
@@ -134,7 +153,13 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
-        result.output = parser.helpText();
+        // Parsed before any application object exists, the parser cannot
+        // know the program's name.
+        result.output = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vellora-import"));
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.output = QStringLiteral("vellora-import ") + QString::fromLatin1(PluginVersion::Text);
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -144,6 +169,9 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
     options.server = parser.value(server);
     if (parser.isSet(server) && options.server.isEmpty())
         return usageError(QStringLiteral("--server needs a URL."));
+    options.sample = parser.isSet(sample);
+    if (options.sample && parser.isSet(server))
+        return usageError(QStringLiteral("--sample serves the bundled sample data itself; it cannot take --server."));
     bool ok = false;
     options.hostVersion = parser.value(hostVersion).toInt(&ok);
     if (!ok)
@@ -164,6 +192,11 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
         return usageError(QStringLiteral("--render-pages needs a folder."));
     if (options.unattended && parser.isSet(renderPages))
         return usageError(QStringLiteral("--render-pages shows the pages; it cannot be --unattended."));
+    // Without a window nobody could type a server on the welcome page.
+    if (options.unattended && !options.hasServer())
+        return usageError(QStringLiteral("--unattended needs a server: ") + serverAdvice());
+    if (parser.isSet(renderPages) && !options.hasServer())
+        return usageError(QStringLiteral("--render-pages needs a server: ") + serverAdvice());
     options.deckFile = parser.value(deck);
     if (parser.isSet(deck) && !DeckBuilder::isDeckFormat(options.deckFile))
         return usageError(QStringLiteral("--deck needs a file ending in .pptx, .odp or .pdf: ") + options.deckFile);
@@ -171,6 +204,7 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
         return usageError(QStringLiteral("--render-pages imports nothing; it cannot build a --deck."));
 
     options.sequential = parser.isSet(sequential);
+    options.closingMessage = !parser.isSet(noClosingMessage);
 
     result.options = options;
     return result;

@@ -125,7 +125,8 @@ int import(ImportOptions options, bool windowed)
     std::unique_ptr<UnattendedScreens> unattended;
     std::unique_ptr<ScopedPrompt> linePrompt;
     if (windowed) {
-        if (!ImportServer::offer(options.hostVersion, options.server))
+        // Without a server of its own the welcome page offers the user's list as it is.
+        if (!options.server.isEmpty() && !ImportServer::offer(options.hostVersion, options.server))
             messages.failure(QStringLiteral("The server URL could not be offered on the welcome page: the "
                                             "settings store could not be written."));
     } else {
@@ -172,7 +173,8 @@ int import(ImportOptions options, bool windowed)
         summary += QStringLiteral(" Wrote the deck %1.").arg(options.deckFile);
     }
     printLine(stdout, summary);
-    messages.information(summary);
+    if (options.closingMessage)
+        messages.information(summary);
     return outcome.missingFiles > 0 ? kExitPartial : kExitFinished;
 }
 
@@ -196,10 +198,15 @@ int runImportProgram(int argc, char *argv[])
     // display ends the process.
     const bool windowed = !options.unattended
         && (!options.renderPagesDir.isEmpty() || displayAvailable(DisplayEnvironment::current()));
-    if (!options.unattended && !windowed)
+    if (!options.unattended && !windowed) {
+        if (!options.hasServer()) {
+            printLine(stderr, kProgramName + QStringLiteral(": no display, so no welcome page can ask for the server; ")
+                          + serverAdvice());
+            return kExitUsage;
+        }
         printLine(stderr, kProgramName + QStringLiteral(": no display; running unattended against ")
-                      + (options.server.isEmpty() ? QStringLiteral("the bundled sample server") : options.server)
-                      + u'.');
+                      + (options.sample ? QStringLiteral("the bundled sample server") : options.server) + u'.');
+    }
 
     std::unique_ptr<QCoreApplication> app;
     if (windowed)

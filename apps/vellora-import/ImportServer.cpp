@@ -19,7 +19,7 @@ ImportServer::~ImportServer() = default;
 
 std::optional<ImportServer::Failure> ImportServer::start(ImportOptions &options, bool privateSettings)
 {
-    const bool bundled = options.server.isEmpty();
+    const bool bundled = options.sample;
 #ifndef VELLORA_BUNDLED_SERVER
     if (bundled)
         return Failure{QStringLiteral("this build has no bundled sample server; pass --server."), true};
@@ -35,7 +35,7 @@ std::optional<ImportServer::Failure> ImportServer::start(ImportOptions &options,
         const QString root = SampleDataRoot::defaultRoot();
         if (!QFileInfo(QDir(root).filePath(QStringLiteral("favorites.txt"))).isFile())
             return Failure{QStringLiteral("the bundled sample data was not found (looked in ") + root
-                           + QStringLiteral("); set VELLORA_SAMPLE_DATA or pass --server.")};
+                           + QStringLiteral("); set VELLORA_SAMPLE_DATA, or pass --server instead of --sample.")};
         m_bundled = std::make_shared<SampleServerThread>(std::make_unique<FolderDataSource>(root));
         if (!m_bundled->isListening())
             return Failure{QStringLiteral("the bundled sample server could not listen on 127.0.0.1.")};

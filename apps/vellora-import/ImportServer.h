@@ -10,8 +10,9 @@
 class QTemporaryDir;
 class SampleServerThread;
 
-// The server an import runs against, and the settings store it uses. Without
-// --server the bundled sample server serves, and the list of remembered URLs
+// The server an import runs against, and the settings store it uses: the
+// user's own, where the welcome page offers the servers used before. With
+// --sample the bundled sample server serves, and the list of remembered URLs
 // goes to a private folder, never the user's own: when that folder cannot be
 // made, the import does not start.
 class ImportServer
@@ -26,8 +27,8 @@ public:
     ImportServer();
     ~ImportServer();
 
-    // Starts the bundled server if needed, points the settings store at the
-    // folder to use (a private one also when `privateSettings` and no
+    // Starts the bundled server if asked for, points the settings store at
+    // the folder to use (a private one also when `privateSettings` and no
     // --settings), and fills in options.server. Nothing on success.
     std::optional<Failure> start(ImportOptions &options, bool privateSettings = false);
 

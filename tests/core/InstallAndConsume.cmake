@@ -1,5 +1,5 @@
-# Installs the library component of the build in BUILD_DIR into a fresh
-# prefix under WORK_DIR, checks what the installed library exports, then
+# Installs the library and its development files (two components) of the
+# build in BUILD_DIR into a fresh prefix under WORK_DIR, checks what the installed library exports, then
 # configures, builds and runs the program in CONSUMER_SOURCE against it.
 # EXTRA_FLAGS (optional) go to the consumer's compiler and linker (the
 # sanitizer build passes its flags, since its library needs their runtime).
@@ -14,7 +14,9 @@ function(run_step what)
   message(STATUS "${what}: ok\n${out}")
 endfunction()
 
-run_step("install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}" --component TarnwickMSOffice)
+foreach(component TarnwickMSOffice TarnwickMSOffice-dev)
+  run_step("install ${component}" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}" --component ${component})
+endforeach()
 
 # The exported symbols: the host-facing classes are there, no internal class
 # of the library is.

@@ -19,13 +19,15 @@ SAMPLE_DATA = os.environ["VELLORA_SAMPLE_DATA"]
 PICTURE = os.path.join(SAMPLE_DATA, "botanical/image/rosa-canina.png")
 
 # A stand-in writes the manifest of a finished import into --out (it must
-# not exist yet), records its arguments, and exits with its status.
+# not exist yet), records its arguments and where its settings would live
+# (its home and configuration folder), and exits with its status.
 STAND_IN = textwrap.dedent("""\
     #!/usr/bin/python3
     import json, os, shutil, sys
     out = sys.argv[sys.argv.index("--out") + 1]
     with open({record!r}, "w") as stream:
-        json.dump([sys.argv[1:], os.path.exists(out)], stream)
+        json.dump([sys.argv[1:], os.path.exists(out),
+                   [os.environ.get("HOME"), os.environ.get("XDG_CONFIG_HOME")]], stream)
     if {status} == 1:
         sys.exit(1)
     os.makedirs(os.path.join(out, "objects"))
@@ -51,6 +53,8 @@ class ImpressExtensionTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="tst_impress_extension-")
+        # The user's configuration folder, which the program must be left to use.
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(cls.work, "config")
         cls.office = deck_support.start_office().__enter__()
 
     @classmethod
@@ -96,12 +100,16 @@ class ImpressExtensionTest(unittest.TestCase):
                 self.assertEqual(inserted, len(titles) - 3)
                 self.assertEqual(self.titles(document), titles)
                 with open(record, encoding="utf-8") as stream:
-                    arguments, existed = json.load(stream)
-                # A fresh private folder, removed again once the slides are in.
+                    arguments, existed, settings = json.load(stream)
+                # A fresh private folder, removed again once the slides are in;
+                # the user's own settings (no --settings, no --sample, the
+                # same home and configuration folder), so the servers typed
+                # are offered again next time; no closing box.
                 self.assertEqual(arguments[0], "--out")
-                self.assertEqual(len(arguments), 2)
+                self.assertEqual(arguments[2:], ["--no-closing-message"])
                 self.assertFalse(existed)
                 self.assertFalse(os.path.exists(os.path.dirname(arguments[1])))
+                self.assertEqual(settings, [os.environ["HOME"], os.path.join(self.work, "config")])
 
     def test_the_inserted_slides_hold_pictures_and_notes(self):
         document = self.presentation(0)

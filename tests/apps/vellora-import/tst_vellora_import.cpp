@@ -128,7 +128,10 @@ private slots:
     void loneSurrogatesBecomeReplacementCharacters();
     void usageErrors_data();
     void usageErrors();
+    void noServerToAskFor_data();
+    void noServerToAskFor();
     void helpDocumentsEveryOption();
+    void versionIsTheProjects();
 
 private:
     struct Run
@@ -390,8 +393,8 @@ void TestVelloraImport::embeddedServerLeavesTheUsersSettingsAlone()
         m_extraEnvironment.insert(QStringLiteral("TMPDIR"), blocker.fileName());
     }
 
-    // The README's main command: neither a server nor an output folder.
-    const Run result = run({QStringLiteral("--unattended")});
+    // The README's main command: the bundled sample server, no output folder.
+    const Run result = run({QStringLiteral("--unattended"), QStringLiteral("--sample")});
 
     const QStringList outputs = QDir(m_work->path()).entryList({QStringLiteral("vellora-import-*")}, QDir::Dirs);
     if (temporaryFolderUsable) {
@@ -427,7 +430,8 @@ void TestVelloraImport::noDisplayRunsUnattended()
 {
     QFETCH(bool, bundledServer);
     m_removedEnvironment = {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")};
-    const QStringList serverOptions = bundledServer ? QStringList{} : QStringList{QStringLiteral("--server"), m_server->baseUrl()};
+    const QStringList serverOptions = bundledServer ? QStringList{QStringLiteral("--sample")}
+                                                    : QStringList{QStringLiteral("--server"), m_server->baseUrl()};
 
     const Run result = run(serverOptions + QStringList{QStringLiteral("--settings"), m_settings, QStringLiteral("--out"), m_out});
 
@@ -601,13 +605,64 @@ void TestVelloraImport::usageErrors()
     QVERIFY(!QFileInfo::exists(m_settings));
 }
 
+// A run that could only get its server from the user, where no user can be
+// asked, or that is given two servers, stops before anything is fetched and
+// says what to pass.
+void TestVelloraImport::noServerToAskFor_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<QString>("message");
+    const QString advice = QStringLiteral("pass --server URL, or --sample for the bundled sample server.");
+    QTest::newRow("--unattended") << QStringList{QStringLiteral("--unattended")} << true
+                                  << QStringLiteral("--unattended needs a server: ") + advice;
+    QTest::newRow("no display") << QStringList{} << false
+                                << QStringLiteral("vellora-import: no display, so no welcome page can ask for the server; ")
+            + advice;
+    QTest::newRow("--render-pages") << QStringList{QStringLiteral("--render-pages"), QStringLiteral("pages")} << true
+                                    << QStringLiteral("--render-pages needs a server: ") + advice;
+    QTest::newRow("--sample and --server")
+        << QStringList{QStringLiteral("--unattended"), QStringLiteral("--sample"), QStringLiteral("--server"),
+                       QStringLiteral("http://127.0.0.1:9")}
+        << true << QStringLiteral("--sample serves the bundled sample data itself; it cannot take --server.");
+}
+
+void TestVelloraImport::noServerToAskFor()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
+    QFETCH(QString, message);
+    if (!display)
+        m_removedEnvironment = {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")};
+    // Were the bundled server started, it would find no data and say so.
+    m_extraEnvironment.insert(QStringLiteral("VELLORA_SAMPLE_DATA"), m_work->filePath(QStringLiteral("no-data")));
+
+    const Run result = run(arguments + QStringList{QStringLiteral("--out"), m_out});
+
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err.split(u'\n').constFirst(), message);
+    QCOMPARE(result.out, QString());
+    QVERIFY(!QFileInfo::exists(m_out));
+    QVERIFY(!QFileInfo::exists(m_work->filePath(QStringLiteral("home"))));
+}
+
 void TestVelloraImport::helpDocumentsEveryOption()
 {
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
-    for (const char *option : {"--unattended", "--server", "--host-version", "--out", "--no-title", "--no-metadata",
-                               "--settings", "--render-pages", "--help"})
+    QCOMPARE(result.out.section(u'\n', 0, 0), QStringLiteral("Usage: vellora-import [options]"));
+    for (const char *option : {"--unattended", "--server", "--sample", "--host-version", "--out", "--no-title",
+                               "--no-metadata", "--settings", "--render-pages", "--deck", "--sequential",
+                               "--no-closing-message", "--version", "--help"})
         QVERIFY2(result.out.contains(QString::fromLatin1(option)), option);
+}
+
+void TestVelloraImport::versionIsTheProjects()
+{
+    const Run result = run({QStringLiteral("--version")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QStringLiteral("vellora-import " VELLORA_VERSION "\n"));
+    QCOMPARE(result.err, QString());
 }
 
 QTEST_MAIN(TestVelloraImport)
