@@ -28,7 +28,24 @@ cmake --build "$build_dir" --parallel "$(nproc)" >&2
 rm -f "$build_dir"/*.deb
 (cd "$build_dir" && cpack -G DEB >&2)
 
+# A package with a shared library activates libc's ldconfig trigger, as
+# Debian's own do, rather than running ldconfig from maintainer scripts as
+# CPack writes them: the scripts go, the trigger comes in. Nothing else of
+# the package changes.
+use_ldconfig_trigger() {
+  local deb=$1 tree
+  tree=$(mktemp -d)
+  dpkg-deb --raw-extract "$deb" "$tree"
+  # CPack writes these two scripts only to run ldconfig.
+  if grep -q '^\s*ldconfig$' "$tree/DEBIAN/postinst" 2>/dev/null; then
+    rm -f "$tree/DEBIAN/postinst" "$tree/DEBIAN/postrm"
+    echo "activate-noawait ldconfig" >"$tree/DEBIAN/triggers"
+    dpkg-deb --root-owner-group --build "$tree" "$deb" >/dev/null
+  fi
+  rm -rf "$tree"
+}
 packages=("$build_dir"/*.deb)
+for deb in "${packages[@]}"; do use_ldconfig_trigger "$deb"; done
 # Errors fail the build; warnings and notes are shown.
-lintian --fail-on error --suppress-tags running-with-root-privileges "${packages[@]}" >&2
+lintian --fail-on error "${packages[@]}" >&2
 printf '%s\n' "${packages[@]}"

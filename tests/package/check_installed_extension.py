@@ -15,7 +15,7 @@ from vellora_deck import office
 
 EXTENSION = "org.vellora.impress"
 EXTENSION_FOLDER = "/usr/lib/libreoffice/share/extensions/vellora-impress"
-COMMAND = "service:org.vellora.impress.ImportFromVellora?import"
+COMMAND = "service:org.vellora.impress.ImportFromVellora?import"  # what the menu entry dispatches
 PROGRAM = "/usr/bin/vellora-import"
 
 
@@ -46,6 +46,10 @@ def main():
         entry = merging.getByName(EXTENSION).getByName("Import")
         check("its menu entry goes into the Insert menu", entry.MergePoint, ".uno:InsertMenu\\.uno:InsertGraphic")
         check("under the title", entry.MenuItems.getByName("m1").Title, "Import from Vellora…")
+
+        # The command's component loads from the installed folder.
+        component = context.ServiceManager.createInstanceWithContext("org.vellora.impress.ImportFromVellora", context)
+        check("its component loads", component is not None and hasattr(component, "trigger"), True)
 
         document = impress.new_presentation(hidden=True)
         try:
