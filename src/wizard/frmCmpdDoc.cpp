@@ -6,12 +6,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
-
-QPointer<frmCmpdDoc> g_instance;
 
 constexpr int ClientWidth = 6348;
 constexpr int ClientHeight = 4668;
@@ -30,23 +27,6 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 }
 
 } // namespace
-
-frmCmpdDoc &frmCmpdDoc::instance()
-{
-    if (!g_instance)
-        g_instance = new frmCmpdDoc;
-    return *g_instance;
-}
-
-void frmCmpdDoc::unloadInstance()
-{
-    delete g_instance.data();
-}
-
-bool frmCmpdDoc::isLoaded()
-{
-    return !g_instance.isNull();
-}
 
 bool frmCmpdDoc::setup(const std::shared_ptr<Item> &itemTempCmpdDoc)
 {

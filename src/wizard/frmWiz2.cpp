@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
@@ -24,8 +23,6 @@
 #include <QTabWidget>
 
 namespace {
-
-QPointer<frmWiz2> g_instance;
 
 constexpr int ItemsTab = 0;
 constexpr int MetadataTab = 1;
@@ -92,23 +89,6 @@ public:
 };
 
 } // namespace
-
-frmWiz2 &frmWiz2::instance()
-{
-    if (!g_instance)
-        g_instance = new frmWiz2;
-    return *g_instance;
-}
-
-void frmWiz2::unloadInstance()
-{
-    delete g_instance.data();
-}
-
-bool frmWiz2::isLoaded()
-{
-    return !g_instance.isNull();
-}
 
 frmWiz2::frmWiz2(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint
