@@ -37,6 +37,9 @@ public:
     QPushButton *cmdClearAll;
     QPushButton *cmdSelectAll;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     friend class FormInstance<frmCmpdDoc>;
     explicit frmCmpdDoc(QWidget *parent = nullptr);
