@@ -1,6 +1,5 @@
 #include "UnattendedScreens.h"
 
-#include "platform/GeneralFunctions.h"
 #include "core/ServerUrlList.h"
 #include "platform/ErrorRaising.h"
 
@@ -9,7 +8,7 @@ class UnattendedScreens::Welcome : public WelcomeScreen
 public:
     explicit Welcome(UnattendedScreens &owner) : m_owner(owner) {}
 
-    void show() override
+    void show(qint16 iHostVersion) override
     {
         m_cancel = false;
         if (m_owner.interrupted()) {
@@ -21,7 +20,7 @@ public:
         // No list is shown and nothing deleted: the URL is added to the list
         // as it is stored now.
         m_url = ServerUrlList::normalize(m_owner.m_answers.serverUrl);
-        if (!ServerUrlList::update(GeneralFunctions::iHostVersion, {}, {}, m_url)) {
+        if (!ServerUrlList::update(iHostVersion, {}, {}, m_url)) {
             // The page would stay open; nobody is there to press Next again.
             m_owner.m_progress.endLine();
             std::fputs("The server URL could not be remembered in the settings store.\n", m_owner.m_stream);

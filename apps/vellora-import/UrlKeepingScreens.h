@@ -24,10 +24,10 @@ private:
     {
     public:
         explicit Welcome(Screens &pages) : m_pages(pages) {}
-        void show() override
+        void show(qint16 iHostVersion) override
         {
             WelcomeScreen &page = m_pages.welcome();
-            page.show();
+            page.show(iHostVersion);
             kept = page.szURL();
         }
         QString szURL() const override { return m_pages.welcome().szURL(); }

@@ -18,8 +18,10 @@ class WelcomeScreen
 {
 public:
     virtual ~WelcomeScreen() = default;
-    // Shows the page modally; returns when it has closed.
-    virtual void show() = 0;
+    // Shows the page modally; returns when it has closed. iHostVersion (9,
+    // 10 or 11; anything else counts as 9) chooses the list of remembered
+    // server URLs that the page offers and adds to.
+    virtual void show(qint16 iHostVersion) = 0;
     // The URL taken by the last Next, already normalised (an http:// or
     // https:// scheme in lower case, "http://" put in front of anything else).
     virtual QString szURL() const = 0;

@@ -5,7 +5,6 @@
 #include "core/Screens.h"
 #include "core/VelloraSeams.h"
 #include "core/WizardCourse.h"
-#include "platform/GeneralFunctions.h"
 #include "platform/Inet.h"
 #include "platform/Prefetcher.h"
 #include "platform/Prompt.h"
@@ -59,7 +58,7 @@ std::shared_ptr<WizardCourse> Vellora::beginCourse()
     lNumCollections = 0;
     colCollections.clear();
     colCollections.resize(2);
-    auto course = std::make_shared<WizardCourse>(m_screens);
+    auto course = std::make_shared<WizardCourse>(m_screens, iHostVersion);
     m_course = course;
     return course;
 }
@@ -85,7 +84,7 @@ bool Vellora::startWizard(qint32 vers)
         }
         bDisplayTitle = true;
         bDisplayMetadata = true;
-        GeneralFunctions::iHostVersion = qint16(vers);
+        iHostVersion = qint16(vers);
         const std::shared_ptr<WizardCourse> course = beginCourse();
         const bool finished = course->runWizard();
         if (course->abandoned())

@@ -77,4 +77,7 @@ private:
     CollectionArray colCollections;
     std::shared_ptr<Screens> m_screens;       // the pages; the Qt forms unless given others
     std::weak_ptr<WizardCourse> m_course;     // the run under way on this object, if any
+    // The host version the last startWizard received (0 before): the welcome
+    // page offers the remembered URLs of that version, in the older course too.
+    qint16 iHostVersion = 0;
 };

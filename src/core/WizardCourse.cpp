@@ -7,8 +7,9 @@ namespace {
 bool g_runUnderWay = false;
 }
 
-WizardCourse::WizardCourse(std::shared_ptr<Screens> screens)
+WizardCourse::WizardCourse(std::shared_ptr<Screens> screens, qint16 iHostVersion)
     : m_screens(std::move(screens))
+    , m_hostVersion(iHostVersion)
 {
     g_runUnderWay = true;
     colCollections.resize(2);
@@ -38,7 +39,7 @@ void WizardCourse::welcomeAndLoad()
     if (!m_screens)
         raiseError(ErrorNumber::PageCancelled); // no pages to show
     WelcomeScreen &welcome = m_screens->welcome();
-    welcome.show();
+    welcome.show(m_hostVersion);
     checkNotAbandoned();
     if (welcome.bCancel())
         raiseError(ErrorNumber::PageCancelled);

@@ -23,7 +23,8 @@ class Screens;
 class WizardCourse
 {
 public:
-    explicit WizardCourse(std::shared_ptr<Screens> screens);
+    // iHostVersion goes to the welcome page: it chooses the remembered URLs.
+    WizardCourse(std::shared_ptr<Screens> screens, qint16 iHostVersion);
     ~WizardCourse();
     WizardCourse(const WizardCourse &) = delete;
     WizardCourse &operator=(const WizardCourse &) = delete;
@@ -61,6 +62,7 @@ private:
     qint32 addCollection(const QString &alias);
 
     std::shared_ptr<Screens> m_screens;
+    qint16 m_hostVersion;
     QString szServerURL;
     bool m_abandoned = false;
 };

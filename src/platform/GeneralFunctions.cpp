@@ -5,8 +5,6 @@
 
 namespace GeneralFunctions {
 
-qint16 iHostVersion = 0;
-
 QString getExtension(const QString &s)
 {
     // Positions are 16-bit: a dot found beyond 32,767 overflows.

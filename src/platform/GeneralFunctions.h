@@ -3,13 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
-// Small text functions shared by the parsers, and the process-wide host
-// version. Positions are 16-bit where the formats say so.
+// Small text functions shared by the parsers. Positions are 16-bit where
+// the formats say so.
 namespace GeneralFunctions {
-
-// The host version that the last startWizard received (9, 10 or 11); it
-// selects the settings key of the remembered server URLs.
-extern qint16 iHostVersion;
 
 // The text after the last "." in upper case; "" without a dot. A "." beyond
 // position 32,767 raises Overflow.

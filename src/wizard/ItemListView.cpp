@@ -1,6 +1,7 @@
 #include "wizard/ItemListView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QStackedLayout>
 #include <QStandardItemModel>
@@ -29,6 +30,8 @@ ItemListView::ItemListView(QWidget *parent)
     m_report->setUniformRowHeights(true);
     m_report->setIconSize(ReportIconSize);
     m_report->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_report->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_report->setAllColumnsShowFocus(true); // the current entry is a whole row
     m_report->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_report->header()->setStretchLastSection(false);
 
@@ -51,11 +54,27 @@ ItemListView::ItemListView(QWidget *parent)
         if (!m_programChange && changed->column() == 0)
             emit entryCheckToggled(changed->row());
     });
+    connect(m_report->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { emit currentEntryChanged(current.isValid() ? current.row() : -1); });
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_report), static_cast<QAbstractItemView *>(m_icons)}) {
         connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) { emit entryClicked(index.row()); });
         connect(view, &QAbstractItemView::doubleClicked, this,
                 [this](const QModelIndex &index) { emit entryDoubleClicked(index.row()); });
+        view->installEventFilter(this);
     }
+}
+
+bool ItemListView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The views tick a box by Space only when the current cell holds it; in
+    // the report that is the first column alone.
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space
+        || static_cast<QKeyEvent *>(event)->modifiers() != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    const int entry = currentEntry();
+    if (entry >= 0)
+        m_model->item(entry, 0)->setCheckState(isChecked(entry) ? Qt::Unchecked : Qt::Checked); // the user's change
+    return true;
 }
 
 void ItemListView::clear()
@@ -143,7 +162,13 @@ void ItemListView::setCurrentEntry(int entry)
 
 void ItemListView::setReportView(bool report)
 {
-    m_stack->setCurrentWidget(report ? static_cast<QWidget *>(m_report) : m_icons);
+    QWidget *shown = report ? static_cast<QWidget *>(m_report) : m_icons;
+    const bool hadFocus = m_stack->currentWidget()->hasFocus();
+    m_stack->setCurrentWidget(shown);
+    // The focus goes to the view that is shown.
+    setFocusProxy(shown);
+    if (hadFocus)
+        shown->setFocus();
 }
 
 bool ItemListView::isReportView() const

@@ -13,7 +13,8 @@ class QTreeView;
 // check box, shown either as a report (a row per entry, the thumbnail in the
 // first column and one column of text per displayed field) or as large icons.
 // Both views show the same entries, so checks and the current entry survive
-// a change of view. Entries are numbered from 0.
+// a change of view. Entries are numbered from 0. Space ticks or unticks the
+// current entry's check box, as a click on it does.
 class ItemListView : public QWidget
 {
     Q_OBJECT
@@ -47,6 +48,11 @@ signals:
     void entryCheckToggled(int entry);
     void entryClicked(int entry);
     void entryDoubleClicked(int entry);
+    // Another entry became current, however (-1: none).
+    void currentEntryChanged(int entry);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QStandardItemModel *m_model;

@@ -2,9 +2,9 @@
 
 #include "wizard/frmWiz1.h"
 
-void QtWelcomeScreen::show()
+void QtWelcomeScreen::show(qint16 iHostVersion)
 {
-    frmWiz1::instance().showModal();
+    frmWiz1::instance().showModal(iHostVersion);
 }
 
 // The page's flags keep their values after it closed; a page that is not

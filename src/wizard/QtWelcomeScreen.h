@@ -6,7 +6,7 @@
 class QtWelcomeScreen : public WelcomeScreen
 {
 public:
-    void show() override;
+    void show(qint16 iHostVersion) override;
     QString szURL() const override;
     bool bCancel() const override;
     void unload() override;

@@ -5,30 +5,8 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-
-namespace {
-QPointer<dialogWorking> g_instance;
-}
-
-dialogWorking &dialogWorking::instance()
-{
-    if (!g_instance)
-        g_instance = new dialogWorking;
-    return *g_instance;
-}
-
-void dialogWorking::unloadInstance()
-{
-    delete g_instance.data();
-}
-
-bool dialogWorking::isLoaded()
-{
-    return !g_instance.isNull();
-}
 
 dialogWorking::dialogWorking(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wizard/FormInstance.h"
+
 #include <QDialog>
 #include <QString>
 #include <QtGlobal>
@@ -14,15 +16,10 @@ class QPushButton;
 // button raises bCancel, which the loader reads between two favourites, and
 // announces the press (cancelRequested), so that the request under way can
 // be abandoned at once.
-class dialogWorking : public QDialog
+class dialogWorking : public QDialog, public FormInstance<dialogWorking>
 {
     Q_OBJECT
 public:
-    static dialogWorking &instance();
-    // Closes and destroys the instance; the next instance() creates it anew.
-    static void unloadInstance();
-    static bool isLoaded();
-
     bool bCancel = false;
     QString szMsg;
     qint32 lNum = 0;
@@ -47,6 +44,7 @@ protected:
     void reject() override;
 
 private:
+    friend class FormInstance<dialogWorking>;
     explicit dialogWorking(QWidget *parent = nullptr);
     void onCancelClicked();
 

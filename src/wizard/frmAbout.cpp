@@ -5,13 +5,10 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
 namespace {
-QPointer<frmAbout> g_instance;
-
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &designText, const QRect &geometry)
 {
     auto *label = new QLabel(designText, parent);
@@ -22,23 +19,6 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &designText, 
     return label;
 }
 } // namespace
-
-frmAbout &frmAbout::instance()
-{
-    if (!g_instance)
-        g_instance = new frmAbout;
-    return *g_instance;
-}
-
-void frmAbout::unloadInstance()
-{
-    delete g_instance.data();
-}
-
-bool frmAbout::isLoaded()
-{
-    return !g_instance.isNull();
-}
 
 void frmAbout::showModal()
 {

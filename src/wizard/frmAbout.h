@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wizard/FormInstance.h"
+
 #include <QDialog>
 
 class QFrame;
@@ -9,13 +11,10 @@ class QPushButton;
 // The about box: the plug-in's title, version and description. One
 // process-wide instance, created on first use; shown modally by the welcome
 // page's About button.
-class frmAbout : public QDialog
+class frmAbout : public QDialog, public FormInstance<frmAbout>
 {
     Q_OBJECT
 public:
-    static frmAbout &instance();
-    static void unloadInstance();
-    static bool isLoaded();
     // Shows the box modally and unloads it once OK has closed it.
     static void showModal();
 
@@ -28,6 +27,7 @@ public:
     QLabel *lblDisclaimer;
 
 private:
+    friend class FormInstance<frmAbout>;
     explicit frmAbout(QWidget *parent = nullptr);
     void formLoad();
 };

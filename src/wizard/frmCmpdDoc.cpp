@@ -4,14 +4,12 @@
 #include "wizard/Twips.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
-
-QPointer<frmCmpdDoc> g_instance;
 
 constexpr int ClientWidth = 6348;
 constexpr int ClientHeight = 4668;
@@ -24,29 +22,15 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(geometry);
-    // The dialog has no default button: Enter confirms nothing, Esc cancels.
+    // The dialog has no default button: Enter on the list confirms nothing,
+    // Esc cancels. An auto-default button would make the first button after
+    // the focus the default when the dialog opens, so none is (see
+    // keyPressEvent for Enter on a focused button).
     button->setAutoDefault(false);
     return button;
 }
 
 } // namespace
-
-frmCmpdDoc &frmCmpdDoc::instance()
-{
-    if (!g_instance)
-        g_instance = new frmCmpdDoc;
-    return *g_instance;
-}
-
-void frmCmpdDoc::unloadInstance()
-{
-    delete g_instance.data();
-}
-
-bool frmCmpdDoc::isLoaded()
-{
-    return !g_instance.isNull();
-}
 
 bool frmCmpdDoc::setup(const std::shared_ptr<Item> &itemTempCmpdDoc)
 {
@@ -109,6 +93,21 @@ frmCmpdDoc::frmCmpdDoc(QWidget *parent)
     connect(cmdOK, &QPushButton::clicked, this, &frmCmpdDoc::confirm);
     // Esc and the close box reject the dialog as well, writing nothing.
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmCmpdDoc::keyPressEvent(QKeyEvent *event)
+{
+    // Enter on a focused button presses it, as Space does (the keys and
+    // modifiers a dialog takes for its default button).
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (!modifiers || (modifiers == Qt::KeypadModifier && event->key() == Qt::Key_Enter));
+    auto *button = qobject_cast<QPushButton *>(focusWidget());
+    if (enter && button && button->isEnabled()) {
+        button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmCmpdDoc::fillFrom(const std::shared_ptr<Item> &item)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wizard/FormInstance.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -15,14 +17,10 @@ class QPushButton;
 // object's description (page 0's bParentMeta). One process-wide instance,
 // loaded afresh by every setup and unloaded when it closes. Only OK writes to
 // the pages; Cancel, Esc and the close box write nothing.
-class frmCmpdDoc : public QDialog
+class frmCmpdDoc : public QDialog, public FormInstance<frmCmpdDoc>
 {
     Q_OBJECT
 public:
-    static frmCmpdDoc &instance();
-    static void unloadInstance();
-    static bool isLoaded();
-
     // Fills the dialog for the compound item, shows it modally and unloads it
     // once closed. An item without pages (or none at all) cannot be shown:
     // setup then returns false at once, shows nothing and leaves the dialog
@@ -39,7 +37,11 @@ public:
     QPushButton *cmdClearAll;
     QPushButton *cmdSelectAll;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    friend class FormInstance<frmCmpdDoc>;
     explicit frmCmpdDoc(QWidget *parent = nullptr);
     void fillFrom(const std::shared_ptr<Item> &item);
     void setAllChecks(bool checked);

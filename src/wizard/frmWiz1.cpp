@@ -1,19 +1,15 @@
 #include "wizard/frmWiz1.h"
 
 #include "core/ServerUrlList.h"
-#include "platform/GeneralFunctions.h"
 #include "wizard/Twips.h"
 #include "wizard/frmAbout.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
-QPointer<frmWiz1> g_instance;
-
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QRect &geometry)
 {
     auto *button = new QPushButton(caption, parent);
@@ -30,25 +26,9 @@ static void initWizardImages()
     Q_INIT_RESOURCE(wizard_images);
 }
 
-frmWiz1 &frmWiz1::instance()
+void frmWiz1::showModal(qint16 iHostVersion)
 {
-    if (!g_instance)
-        g_instance = new frmWiz1;
-    return *g_instance;
-}
-
-void frmWiz1::unloadInstance()
-{
-    delete g_instance.data();
-}
-
-bool frmWiz1::isLoaded()
-{
-    return !g_instance.isNull();
-}
-
-void frmWiz1::showModal()
-{
+    m_hostVersion = iHostVersion;
     // Every showing starts afresh from the settings store.
     formLoad();
     exec();
@@ -144,7 +124,7 @@ void frmWiz1::loadURLList()
 {
     cbURL->clear();
     cbURL->setEditText(QStringLiteral("http://"));
-    m_loadedURLs = ServerUrlList::load(GeneralFunctions::iHostVersion);
+    m_loadedURLs = ServerUrlList::load(m_hostVersion);
     for (const QString &url : std::as_const(m_loadedURLs)) {
         cbURL->addItem(url);
         cbURL->setCurrentIndex(cbURL->count() - 1);
@@ -155,7 +135,7 @@ void frmWiz1::loadURLList()
 // deletions and the new URL are applied to the list as it is stored now.
 bool frmWiz1::saveURLList(const QString &url)
 {
-    return ServerUrlList::update(GeneralFunctions::iHostVersion, m_loadedURLs, entries(), url);
+    return ServerUrlList::update(m_hostVersion, m_loadedURLs, entries(), url);
 }
 
 QStringList frmWiz1::entries() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wizard/FormInstance.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -13,18 +15,14 @@ class QPushButton;
 // created on first use; the wizard course shows it with showModal() and
 // reads szURL and bCancel afterwards, which keep their values until the
 // instance is unloaded.
-class frmWiz1 : public QDialog
+class frmWiz1 : public QDialog, public FormInstance<frmWiz1>
 {
     Q_OBJECT
 public:
-    static frmWiz1 &instance();
-    // Closes and destroys the instance; the next instance() creates it anew.
-    static void unloadInstance();
-    static bool isLoaded();
-
-    // Refills the page from the settings store (bCancel false) and shows it
-    // modally; returns when Next or Cancel has closed it.
-    void showModal();
+    // Refills the page from the settings store with the URLs remembered for
+    // iHostVersion (bCancel false) and shows it modally; returns when Next or
+    // Cancel has closed it. Next adds to that same list.
+    void showModal(qint16 iHostVersion);
 
     // The URL taken by the last Next, normalised; empty before the first Next.
     QString szURL;
@@ -45,6 +43,7 @@ protected:
     void reject() override;
 
 private:
+    friend class FormInstance<frmWiz1>;
     explicit frmWiz1(QWidget *parent = nullptr);
     void formLoad();
     void formResize();
@@ -52,6 +51,8 @@ private:
     bool saveURLList(const QString &url);
     QStringList entries() const;
 
+    // The host version whose list the page shows.
+    qint16 m_hostVersion = 0;
     // The list as loadURLList read it: what Next compares the shown list
     // with to tell the user's deletions from other runs' additions.
     QStringList m_loadedURLs;

@@ -5,6 +5,7 @@
 #include "item/Item.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
+#include "wizard/BusyForm.h"
 #include "wizard/ItemListView.h"
 #include "wizard/Twips.h"
 #include "wizard/frmCmpdDoc.h"
@@ -16,16 +17,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 
-namespace {
+#include <optional>
 
-QPointer<frmWiz2> g_instance;
+namespace {
 
 constexpr int ItemsTab = 0;
 constexpr int MetadataTab = 1;
@@ -43,11 +43,11 @@ Control *named(Control *control, const char *name)
     return control;
 }
 
+// The buttons are auto-default, as in every dialog: Enter on a focused
+// button presses that button, Enter elsewhere the form's default (OK).
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *button = named(new QPushButton(caption, parent), name);
-    button->setAutoDefault(false);
-    return button;
+    return named(new QPushButton(caption, parent), name);
 }
 
 // The room a button leaves for its caption.
@@ -81,34 +81,7 @@ QPixmap loadThumbnail(const QString &path)
     return picture;
 }
 
-// The busy pointer for the length of a load.
-class BusyPointer
-{
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
-
 } // namespace
-
-frmWiz2 &frmWiz2::instance()
-{
-    if (!g_instance)
-        g_instance = new frmWiz2;
-    return *g_instance;
-}
-
-void frmWiz2::unloadInstance()
-{
-    delete g_instance.data();
-}
-
-bool frmWiz2::isLoaded()
-{
-    return !g_instance.isNull();
-}
 
 frmWiz2::frmWiz2(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint
@@ -167,7 +140,10 @@ frmWiz2::frmWiz2(QWidget *parent)
     connect(cmdPrev, &QPushButton::clicked, this, [this] { moveBy(-1); });
     connect(tabChoose, &QTabWidget::currentChanged, this,
             [this](int now) { tabSwitched(now == ItemsTab ? MetadataTab : ItemsTab); });
+    // An entry picked again after text was typed over it changes no index:
+    // only activated tells of it.
     connect(cbView, &QComboBox::currentIndexChanged, this, &frmWiz2::viewChosen);
+    connect(cbView, &QComboBox::activated, this, &frmWiz2::viewChosen);
     connect(cbView->lineEdit(), &QLineEdit::textEdited, this, [this] {
         viewChosen(-1);
         cmdExpand->setEnabled(false);
@@ -179,6 +155,8 @@ frmWiz2::frmWiz2(QWidget *parent)
         updateExpandFor(entry);
     });
     connect(lvIcons, &ItemListView::entryClicked, this, [this] { updateExpandFor(lvIcons->currentEntry()); });
+    // However the entry became current: a click, the arrow keys, Home, End.
+    connect(lvIcons, &ItemListView::currentEntryChanged, this, &frmWiz2::updateExpandFor);
     connect(lvIcons, &ItemListView::entryDoubleClicked, this, [this] {
         const std::shared_ptr<Item> item = itemAt(lvIcons->currentEntry());
         if (item && item->returnMediaType() == CompoundMediaType)
@@ -310,13 +288,17 @@ void frmWiz2::SetupEx(const CollectionArray &tempCol, qint32 lTempNumCols)
         showError(QStringLiteral("Error loading Item Chooser. ") + error.description());
         return;
     }
-    cmdFinish->setFocus();
+    // A keyboard user starts on the items: arrow keys choose, Space ticks.
+    lvIcons->setFocus();
     exec();
 }
 
 void frmWiz2::loadCollection(const std::shared_ptr<ContentCollection> &tempCol, qint32 lColNum)
 {
-    const BusyPointer busy;
+    // A thumbnail that failed while loading is downloaded here, and the
+    // event loop runs meanwhile: the form takes no input until it is filled,
+    // so no other collection is loaded into the middle of this one.
+    std::optional<BusyForm> busy(std::in_place, *this);
     try {
         lvIcons->clear();
         lbFields->clear();
@@ -362,9 +344,11 @@ void frmWiz2::loadCollection(const std::shared_ptr<ContentCollection> &tempCol, 
             lvIcons->addEntry(QIcon(thumbnails[std::size_t(i - 1)]), cells, item->bDisplay);
         }
     } catch (const NumberedError &error) {
+        busy.reset();
         showError(error.description() + QStringLiteral(" Error loading Collection."));
         return;
     }
+    busy.reset();
     // A selection the program makes: it never runs the collection change.
     cbCollection->setCurrentIndex(lColNum);
     update();

@@ -3,6 +3,8 @@
 #include "core/CollectionArray.h"
 #include "wizard/ChooserLayout.h"
 
+#include "wizard/FormInstance.h"
+
 #include <QDialog>
 #include <QPixmap>
 #include <QtGlobal>
@@ -25,14 +27,10 @@ class QTabWidget;
 // every decision goes into the items' bDisplay and the collections' field
 // configurations, at a collection change, a return to "&Items" and OK.
 // One process-wide instance, created on first use.
-class frmWiz2 : public QDialog
+class frmWiz2 : public QDialog, public FormInstance<frmWiz2>
 {
     Q_OBJECT
 public:
-    static frmWiz2 &instance();
-    static void unloadInstance();
-    static bool isLoaded();
-
     // Shows entries 0 .. lTempNumCols-1 of tempCol modally and returns once
     // the chooser has closed. Failing to start (no collection, fewer
     // collections than counted, an empty entry) shows "Error loading Item
@@ -69,6 +67,7 @@ protected:
     void reject() override;
 
 private:
+    friend class FormInstance<frmWiz2>;
     explicit frmWiz2(QWidget *parent = nullptr);
 
     void placeInstructionRow();

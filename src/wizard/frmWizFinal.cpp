@@ -6,13 +6,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
 namespace {
-QPointer<frmWizFinal> g_instance;
-
 template<typename Control>
 Control *placed(Control *control, const char *name, const QRect &geometry)
 {
@@ -28,23 +25,6 @@ const ContentCollection &collectionAt(const CollectionArray &collections, qint32
     return *collections[std::size_t(index)];
 }
 } // namespace
-
-frmWizFinal &frmWizFinal::instance()
-{
-    if (!g_instance)
-        g_instance = new frmWizFinal;
-    return *g_instance;
-}
-
-void frmWizFinal::unloadInstance()
-{
-    delete g_instance.data();
-}
-
-bool frmWizFinal::isLoaded()
-{
-    return !g_instance.isNull();
-}
 
 frmWizFinal::frmWizFinal(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint

@@ -2,6 +2,8 @@
 
 #include "core/CollectionArray.h"
 
+#include "wizard/FormInstance.h"
+
 #include <QDialog>
 #include <QString>
 #include <QtGlobal>
@@ -18,15 +20,10 @@ class QTextEdit;
 // way into the item chooser (Advanced), and Finish or Cancel. One
 // process-wide instance, created on first use. Finish and Cancel only hide
 // the page, so its caller reads bCancel and the check boxes afterwards.
-class frmWizFinal : public QDialog
+class frmWizFinal : public QDialog, public FormInstance<frmWizFinal>
 {
     Q_OBJECT
 public:
-    static frmWizFinal &instance();
-    // Destroys the instance; the next instance() creates it anew.
-    static void unloadInstance();
-    static bool isLoaded();
-
     // Fills the page with the caller's introduction and the collections
     // (entries 0 .. lnumTemp-1 of coltemp), shows it modally and returns
     // when Finish, Cancel, Esc or the close box has hidden it. Raises
@@ -62,6 +59,7 @@ protected:
     void reject() override;
 
 private:
+    friend class FormInstance<frmWizFinal>;
     explicit frmWizFinal(QWidget *parent = nullptr);
     void showSummary();
     void onAdvanced();

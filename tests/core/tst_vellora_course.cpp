@@ -5,7 +5,6 @@
 #include "ServerThread.h"
 
 #include "collection/ContentCollection.h"
-#include "platform/GeneralFunctions.h"
 #include "core/Vellora.h"
 #include "core/VelloraSeams.h"
 #include "item/Item.h"
@@ -92,7 +91,7 @@ void TestVelloraCourse::finishedRunGroupsByAliasInOrderOfFirstAppearance()
     QCOMPARE(vellora.returnNumItems(), 5);
     QCOMPARE(vellora.bDisplayTitle, false);
     QCOMPARE(vellora.bDisplayMetadata, true);
-    QCOMPARE(GeneralFunctions::iHostVersion, qint16(11));
+    QCOMPARE(m_screens->welcomeHostVersions, QList<qint16>{11});
     // Collections in order of first appearance, items in line order inside each.
     const QStringList titles{QStringLiteral("T a1"), QStringLiteral("T a2"), QStringLiteral("T b1"),
                              QStringLiteral("T b2"), QStringLiteral("T c1")};
@@ -240,22 +239,24 @@ void TestVelloraCourse::hostVersions()
 
 void TestVelloraCourse::oldEntryPointUsesChooserAndKeepsFormsAndHostVersion()
 {
-    GeneralFunctions::iHostVersion = 11;
     Vellora vellora;
     VelloraSeams::attachScreens(vellora, *m_screens);
     vellora.bDisplayTitle = false;
 
     QVERIFY(vellora.startWizard_old(9));
 
-    QCOMPARE(GeneralFunctions::iHostVersion, qint16(11));
     QCOMPARE(vellora.bDisplayTitle, false);
     QCOMPARE(m_screens->events.last(), QStringLiteral("chooser:3"));
     QVERIFY(!m_screens->events.contains(QStringLiteral("unloadForms")));
 
+    // The welcome page keeps the version of the object's last startWizard,
+    // none before the first.
+    QVERIFY(run(vellora, 11));
     m_screens->events.clear();
     m_screens->cancelChooser = true;
     QVERIFY(!vellora.startWizard_old(10));
     QVERIFY(!m_screens->events.contains(QStringLiteral("unloadForms")));
+    QCOMPARE(m_screens->welcomeHostVersions, (QList<qint16>{0, 11, 11}));
 }
 
 void TestVelloraCourse::failuresNeverReachTheHost_data()

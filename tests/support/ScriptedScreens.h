@@ -39,6 +39,8 @@ public:
     // "addOne:<value>", "unloadProgress", "summary:<text>:<n>", "chooser:<n>",
     // "unloadForms".
     QStringList events;
+    // The host version each showing of the welcome page was given.
+    QList<qint16> welcomeHostVersions;
 
     WelcomeScreen &welcome() override { return m_welcome; }
     ProgressScreen &progress() override { return m_progress; }
@@ -56,8 +58,9 @@ private:
     struct Welcome : WelcomeScreen
     {
         explicit Welcome(ScriptedScreens &s) : s(s) {}
-        void show() override
+        void show(qint16 iHostVersion) override
         {
+            s.welcomeHostVersions << iHostVersion;
             s.events << QStringLiteral("welcome");
             s.failIfScripted(QStringLiteral("welcome"));
         }

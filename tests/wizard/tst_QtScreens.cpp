@@ -42,7 +42,7 @@ class Welcome : public WelcomeScreen
 {
 public:
     explicit Welcome(UnloadLog &log) : m_log(log) {}
-    void show() override {}
+    void show(qint16) override {}
     QString szURL() const override { return {}; }
     bool bCancel() const override { return true; }
     void unload() override { m_log.unload(QStringLiteral("frmWiz1")); }

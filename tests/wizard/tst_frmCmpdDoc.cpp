@@ -1,4 +1,4 @@
-// The compound object page chooser, driven by clicks on its widgets, with
+// The compound object page chooser, driven by clicks and keys, with
 // compound objects read from the sample server.
 
 #include "collection/Metadata.h"
@@ -6,6 +6,7 @@
 #include "wizard/Twips.h"
 #include "wizard/frmCmpdDoc.h"
 #include "Fault.h"
+#include "KeySteps.h"
 #include "RecordingPrompt.h"
 #include "ServerThread.h"
 
@@ -61,6 +62,27 @@ void clickEntryCheckBox(QListWidget *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
 }
 
+// What a keyboard user sees of the dialog: the ticked pages, the current
+// entry, the description box and the control with the focus.
+QString dialogState(frmCmpdDoc &dialog)
+{
+    if (!dialog.isVisible())
+        return QStringLiteral("closed");
+    const QString focus = KeySteps::focusedControl({dialog.lbCmpd, dialog.cmdOK, dialog.cmdCancel, dialog.ckDocMeta,
+                                                    dialog.cmdClearAll, dialog.cmdSelectAll});
+    return QStringLiteral("open: pages %1, current %2, description %3, focus %4")
+        .arg(KeySteps::bits(entryChecks(dialog.lbCmpd)))
+        .arg(dialog.lbCmpd->currentRow())
+        .arg(dialog.ckDocMeta->isChecked() ? QStringLiteral("on") : QStringLiteral("off"), focus);
+}
+
+// What one setup call wrote into the compound object.
+QString writtenChoices(const Item &item)
+{
+    return QStringLiteral("pages %1, description %2")
+        .arg(KeySteps::bits(pageDisplays(item)), item.returnLeaf(0)->bParentMeta ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
 // What happened to one setup call.
 struct Run
 {
@@ -111,6 +133,8 @@ private slots:
     void closingOtherwiseWritesNothing_data();
     void closingOtherwiseWritesNothing();
     void enterOnTheListDoesNotConfirm();
+    void keyboard_data();
+    void keyboard();
     void ownTitleOfPageZeroAfterUntickingDocMeta();
     void pageWithoutTitleIsAnEmptyEntry();
     void objectWithoutPagesIsNotShown_data();
@@ -334,6 +358,59 @@ void TestFrmCmpdDoc::enterOnTheListDoesNotConfirm()
     QVERIFY(openAfterEnter);
     QVERIFY(run.closedByActions);
     QCOMPARE(pageDisplays(*item), (QList<bool>{true, false, false}));
+}
+
+void TestFrmCmpdDoc::keyboard_data()
+{
+    // Steps (see KeySteps): "focus <control>" or a key pressed on the window.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("state");   // see dialogState
+    QTest::addColumn<QString>("written"); // once closed (a dialog left open is cancelled)
+    const auto row = [](const char *name, const char *steps, const char *state, const char *written) {
+        QTest::newRow(name) << KeySteps::split(steps) << QString::fromUtf8(state) << QString::fromUtf8(written);
+    };
+    const char *unchanged = "pages 100, description on";
+    row("opening: the focus on the page list", "",
+        "open: pages 100, current 0, description on, focus lbCmpd", unchanged);
+    row("Space unticks the first page", "Space", "open: pages 000, current 0, description on, focus lbCmpd", unchanged);
+    row("Down, Space ticks the second page", "Down, Space",
+        "open: pages 110, current 1, description on, focus lbCmpd", unchanged);
+    row("Enter on the list confirms nothing", "Down, Space, Return",
+        "open: pages 110, current 1, description on, focus lbCmpd", unchanged);
+    row("Enter on OK", "Down, Space, focus cmdOK, Return", "closed", "pages 110, description on");
+    row("keypad Enter on OK", "Down, Space, focus cmdOK, Enter", "closed", "pages 110, description on");
+    row("Space on OK", "Down, Space, focus cmdOK, Space", "closed", "pages 110, description on");
+    row("Enter on Cancel", "Down, Space, focus cmdCancel, Return", "closed", unchanged);
+    row("Esc", "Down, Space, Esc", "closed", unchanged);
+    row("Enter on Select All", "focus cmdSelectAll, Return",
+        "open: pages 111, current 0, description on, focus cmdSelectAll", unchanged);
+    row("Enter on Clear All", "focus cmdClearAll, Return",
+        "open: pages 000, current 0, description on, focus cmdClearAll", unchanged);
+    row("Space on the description box, then Enter on OK", "focus ckDocMeta, Space, focus cmdOK, Return", "closed",
+        "pages 100, description off");
+}
+
+void TestFrmCmpdDoc::keyboard()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, state);
+    QFETCH(QString, written);
+    const auto item = herbal();
+    QString shown;
+    const Run run = runSetup(item, [&](frmCmpdDoc &dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        for (const QString &step : steps) {
+            if (!KeySteps::focus(dialog, step))
+                KeySteps::press(dialog, step);
+            if (!dialog.isVisible())
+                break;
+        }
+        shown = dialogState(dialog);
+    });
+    QVERIFY(run.shown);
+    QCOMPARE(shown, state);
+    QCOMPARE(writtenChoices(*item), written);
+    QVERIFY(!frmCmpdDoc::isLoaded());
 }
 
 // Once page 0 no longer carries the object's description it shows its own

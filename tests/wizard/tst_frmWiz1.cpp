@@ -2,7 +2,6 @@
 // and Cancel do, and the exact value it leaves in the settings store.
 
 #include "core/ServerUrlList.h"
-#include "platform/GeneralFunctions.h"
 #include "platform/SettingsStore.h"
 #include "wizard/frmAbout.h"
 #include "wizard/Twips.h"
@@ -57,7 +56,7 @@ struct Showing
 // Shows the page modally and lets `user` act on it once it is up. A page
 // that the user's steps left open is closed with done(), which sets no flag,
 // so that the test goes on and reports it.
-Showing showPage(const std::function<void(frmWiz1 &)> &user)
+Showing showPage(const std::function<void(frmWiz1 &)> &user, qint16 hostVersion = 11)
 {
     Showing showing;
     QTimer::singleShot(0, [&] {
@@ -75,7 +74,7 @@ Showing showPage(const std::function<void(frmWiz1 &)> &user)
         if (page->isVisible())
             page->done(QDialog::Rejected);
     });
-    frmWiz1::instance().showModal();
+    frmWiz1::instance().showModal(hostVersion);
     return showing;
 }
 
@@ -119,7 +118,6 @@ void TestFrmWiz1::init()
     m_store = std::make_unique<QTemporaryDir>();
     QVERIFY(m_store->isValid());
     qvRegUtils::setStoreFolder(m_store->path());
-    GeneralFunctions::iHostVersion = 11;
 }
 
 void TestFrmWiz1::cleanup()
@@ -560,13 +558,14 @@ void TestFrmWiz1::eachHostVersionHasItsOwnList()
         store(other, QStringLiteral("http://v%1.example").arg(other));
     const QString before = qvRegUtils::qvRegStrRead(key, kValueName).text;
 
-    GeneralFunctions::iHostVersion = version;
     QStringList shown;
-    showPage([&](frmWiz1 &page) {
-        shown = shownEntries(page);
-        typeUrl(page, QStringLiteral("new.example"));
-        QTest::mouseClick(page.cmdNext, Qt::LeftButton);
-    });
+    showPage(
+        [&](frmWiz1 &page) {
+            shown = shownEntries(page);
+            typeUrl(page, QStringLiteral("new.example"));
+            QTest::mouseClick(page.cmdNext, Qt::LeftButton);
+        },
+        version);
 
     QCOMPARE(shown, QStringList{before});
     QCOMPARE(qvRegUtils::qvRegStrRead(key, kValueName).text, before + u'\r' + QStringLiteral("http://new.example"));

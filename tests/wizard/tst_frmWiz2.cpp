@@ -2,8 +2,11 @@
 // loaded from the sample server.
 
 #include "CollectionsFolder.h"
+#include "Fault.h"
+#include "KeySteps.h"
 #include "PngPicture.h"
 #include "RecordingPrompt.h"
+#include "SequentialFetching.h"
 #include "ServerThread.h"
 
 #include "collection/ContentCollection.h"
@@ -92,6 +95,44 @@ QList<bool> fieldTicks(const QListWidget *list)
     return ticks;
 }
 
+// The thumbnail of record n (from 1) of the collection at position c, one
+// colour each, so that a picture shown tells where it came from.
+QColor thumbnailColour(int c, int record)
+{
+    return QColor::fromHsv((c * 3 + record) * 35, 200, 200);
+}
+
+QList<QRgb> shownThumbnails(const ItemListView *list)
+{
+    QList<QRgb> colours;
+    const QAbstractItemModel *model = list->reportView()->model();
+    for (int i = 0; i < list->count(); ++i) {
+        const QImage picture = model->index(i, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(QSize(48, 36)).toImage();
+        colours << picture.pixel(picture.width() / 2, picture.height() / 2);
+    }
+    return colours;
+}
+
+// What a keyboard user sees of the chooser: the collection, the tab with its
+// ticks (and on "&Items" the current entry), Expand, the view and the
+// control that has the focus; or, once it has closed, how.
+QString chooserState(frmWiz2 &form)
+{
+    if (!form.isVisible())
+        return QStringLiteral("closed with ")
+            + (form.bFinish ? QStringLiteral("OK") : form.bCancel ? QStringLiteral("Cancel") : QStringLiteral("neither"));
+    const QString tab = form.tabChoose->currentIndex() == 0
+        ? QStringLiteral("items %1, current %2").arg(KeySteps::bits(entryChecks(form.lvIcons))).arg(form.lvIcons->currentEntry())
+        : QStringLiteral("fields %1").arg(KeySteps::bits(fieldTicks(form.lbFields)));
+    const QString focus = KeySteps::focusedControl({form.cbCollection, form.tabChoose, form.lvIcons, form.cbView,
+                                                    form.lbFields, form.cmdSelectAll, form.cmdClearAll, form.cmdExpand,
+                                                    form.cmdPrev, form.cmdNext, form.cmdFinish, form.cmdCancel});
+    return QStringLiteral("%1: %2; Expand %3; %4; focus %5")
+        .arg(form.cbCollection->currentText(), tab,
+             form.cmdExpand->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"),
+             form.lvIcons->isReportView() ? QStringLiteral("report") : QStringLiteral("icons"), focus);
+}
+
 } // namespace
 
 class TestFrmWiz2 : public QObject
@@ -134,6 +175,11 @@ private slots:
     void expandOpensPageChooser_data();
     void expandOpensPageChooser();
 
+    void keyboard_data();
+    void keyboard();
+    void noInputWhileAThumbnailIsFetched_data();
+    void noInputWhileAThumbnailIsFetched();
+
     void thumbnailsReadOncePerLoad();
     void unreadableThumbnail();
     void setupFailures_data();
@@ -154,16 +200,19 @@ private:
     std::unique_ptr<ScopedPrompt> m_scoped;
     // Alpha with 3 items, Beta with 2, Gamma with 1.
     CollectionArray m_collections;
+    // Rare Books, Alpha and Beta: three collections, the first with a compound object.
+    CollectionArray m_keyboardCollections;
     QList<QList<bool>> m_fieldDisplay; // as configured, per collection
 };
 
 void TestFrmWiz2::initTestCase()
 {
     m_folder = std::make_unique<CollectionsFolder>();
-    for (const QString &alias : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+    const QStringList aliases{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    for (int c = 0; c < aliases.size(); ++c) {
         for (int record = 1; record <= 3; ++record)
-            m_folder->write(alias + QStringLiteral("/thumb/") + QString::number(record) + QStringLiteral(".png"),
-                            pngPicture(QColor::fromHsv(record * 90, 200, 200)));
+            m_folder->write(aliases[c] + QStringLiteral("/thumb/") + QString::number(record) + QStringLiteral(".png"),
+                            pngPicture(thumbnailColour(c, record)));
     }
     m_server = std::make_unique<ServerThread>(m_folder->root());
     m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
@@ -201,11 +250,14 @@ void TestFrmWiz2::initTestCase()
     QCOMPARE(rarebooks->retrieveItem(1)->returnMediaType(), QStringLiteral("XML"));
     QVERIFY(rarebooks->retrieveItem(1)->lPages >= 2);
     m_rarebooks.push_back(rarebooks);
+    m_keyboardCollections = {rarebooks, m_collections[0], m_collections[1]};
     QCOMPARE(m_prompt.messages().size(), 0);
 }
 
 void TestFrmWiz2::restoreChoices()
 {
+    for (qint32 i = 1; i <= m_rarebooks[0]->numItems(); ++i)
+        m_rarebooks[0]->retrieveItem(i)->bDisplay = true;
     for (std::size_t c = 0; c < m_collections.size(); ++c) {
         for (qint32 i = 1; i <= m_collections[c]->numItems(); ++i)
             m_collections[c]->retrieveItem(i)->bDisplay = true;
@@ -746,6 +798,10 @@ void TestFrmWiz2::expandFollowsCurrentEntry()
     QFETCH(bool, enabled);
     QFETCH(int, current);
     QVERIFY(runChooser(m_rarebooks, 1, [&](frmWiz2 &form) {
+        // The list has the focus and its first entry, the compound object, is
+        // current; the rows start from the image.
+        QVERIFY(form.cmdExpand->isEnabled());
+        form.lvIcons->setCurrentEntry(1);
         QVERIFY(!form.cmdExpand->isEnabled());
         for (const QString &action : actions) {
             const int entry = action.back().digitValue();
@@ -824,6 +880,174 @@ void TestFrmWiz2::expandOpensPageChooser()
     QVERIFY(herbal->bDisplay);
     QVERIFY(!frmCmpdDoc::isLoaded());
     herbal->returnLeaf(1)->bDisplay = true;
+}
+
+void TestFrmWiz2::keyboard_data()
+{
+    // Steps (see KeySteps): "focus <control>", a key pressed on the window,
+    // "click text <n>" (a click on entry n's text) or "type <text>" (into the
+    // focused control).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("state");       // see chooserState
+    QTest::addColumn<QString>("pageChooser"); // the compound object whose pages were offered
+    const QString herbal = QStringLiteral("Herbarium of \u00c6r\u00f8sk\u00f8bing");
+    const auto row = [](const char *name, const char *steps, const char *state, const QString &pages = {}) {
+        QTest::newRow(name) << KeySteps::split(steps) << QString::fromUtf8(state) << pages;
+    };
+    row("opening: the focus on the list, its first entry current", "",
+        "Rare Books: items 11, current 0; Expand on; report; focus lvIcons");
+
+    row("Enter on the list runs OK", "Return", "closed with OK");
+    row("keypad Enter on the list runs OK", "Enter", "closed with OK");
+    row("Enter on the collection box runs OK", "focus cbCollection, Return", "closed with OK");
+    row("Enter on the view box runs OK", "focus cbView, Return", "closed with OK");
+    row("Enter on OK", "focus cmdFinish, Return", "closed with OK");
+    row("Enter on Cancel", "focus cmdCancel, Return", "closed with Cancel");
+    row("keypad Enter on Cancel", "focus cmdCancel, Enter", "closed with Cancel");
+    row("Esc", "Esc", "closed with Cancel");
+    row("Esc on a button", "focus cmdNext, Esc", "closed with Cancel");
+    row("Enter on Next Collection", "focus cmdNext, Return",
+        "Alpha: items 111, current -1; Expand off; report; focus cmdNext");
+    // Previous Collection is disabled on the first collection: the focus moves on.
+    row("Enter on Previous Collection", "focus cmdNext, Return, focus cmdPrev, Return",
+        "Rare Books: items 11, current -1; Expand off; report; focus cmdNext");
+    row("Enter on Clear All", "focus cmdClearAll, Return",
+        "Rare Books: items 00, current 0; Expand off; report; focus cmdClearAll");
+    row("Enter on Select All", "Space, focus cmdSelectAll, Return",
+        "Rare Books: items 11, current 0; Expand off; report; focus cmdSelectAll");
+    row("Enter on Expand", "focus cmdExpand, Return",
+        "Rare Books: items 11, current 0; Expand on; report; focus cmdExpand", herbal);
+
+    row("Space ticks the current entry off", "Space",
+        "Rare Books: items 01, current 0; Expand on; report; focus lvIcons");
+    row("Space twice", "Space, Space", "Rare Books: items 11, current 0; Expand on; report; focus lvIcons");
+    row("Space after a click on an entry's text", "click text 1, Space",
+        "Rare Books: items 10, current 1; Expand off; report; focus lvIcons");
+    row("Down onto the image", "Down", "Rare Books: items 11, current 1; Expand off; report; focus lvIcons");
+    row("Down and Up back to the compound object", "Down, Up",
+        "Rare Books: items 11, current 0; Expand on; report; focus lvIcons");
+    row("End", "End", "Rare Books: items 11, current 1; Expand off; report; focus lvIcons");
+    row("End, then Home", "End, Home", "Rare Books: items 11, current 0; Expand on; report; focus lvIcons");
+    row("Space on the image", "Down, Space", "Rare Books: items 10, current 1; Expand off; report; focus lvIcons");
+
+    row("Images Only by an arrow key", "focus cbView, Down",
+        "Rare Books: items 11, current 0; Expand on; icons; focus cbView");
+    row("text typed over Images Only", "focus cbView, Down, type x",
+        "Rare Books: items 11, current 0; Expand off; report; focus cbView");
+    row("Images Only re-picked from the list after typed text",
+        "focus cbView, Down, type x, Alt+Down, Return",
+        "Rare Books: items 11, current 0; Expand off; icons; focus cbView");
+    row("Images and Metadata re-picked from the list after typed text",
+        "focus cbView, type x, Alt+Down, Return",
+        "Rare Books: items 11, current 0; Expand off; report; focus cbView");
+
+    row("a field unticked on the Metadata tab", "Alt+M, focus lbFields, Space",
+        "Rare Books: fields 011100; Expand off; report; focus lbFields");
+}
+
+// The chooser by keyboard alone (Rare Books, Alpha, Beta; Rare Books shows
+// the compound object "herbal" and an image).
+void TestFrmWiz2::keyboard()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, state);
+    QFETCH(QString, pageChooser);
+    QString shownState;
+    QString offered;
+    QVERIFY(runChooser(m_keyboardCollections, 3, [&](frmWiz2 &form) {
+        // A page chooser that opens is noted and left with Esc. The chooser is
+        // then active again, as a window manager makes it (the offscreen
+        // platform leaves no window active).
+        QTimer pages;
+        pages.setSingleShot(true);
+        QObject::connect(&pages, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<frmCmpdDoc *>(QApplication::activeModalWidget())) {
+                offered = dialog->itemCmpd->returnTitle();
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+                form.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&form));
+            }
+        });
+        for (const QString &step : steps) {
+            if (KeySteps::focus(form, step)) {
+            } else if (step.startsWith(u"click text ")) {
+                QTreeView *view = form.lvIcons->reportView();
+                const QRect cell = view->visualRect(view->model()->index(step.back().digitValue(), 1));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            } else if (step.startsWith(u"type ")) {
+                QTest::keyClicks(QApplication::focusWidget(), step.mid(5));
+            } else {
+                pages.start(0);
+                KeySteps::press(form, step);
+            }
+            if (!form.isVisible())
+                break;
+        }
+        shownState = chooserState(form);
+    }));
+    QCOMPARE(shownState, state);
+    QCOMPARE(offered, pageChooser);
+}
+
+void TestFrmWiz2::noInputWhileAThumbnailIsFetched_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("a click on Next Collection") << QStringLiteral("click Next");
+    QTest::newRow("Enter on Next Collection") << QStringLiteral("Enter on Next");
+    QTest::newRow("Esc") << QStringLiteral("Esc");
+    QTest::newRow("the close box") << QStringLiteral("close box");
+}
+
+// Beta's first thumbnail is downloaded again when Beta is first shown: while
+// it is awaited the chooser shows the busy pointer and takes no input, so
+// nothing starts another collection in the middle (or closes the form), and
+// each collection shows its own thumbnails.
+void TestFrmWiz2::noInputWhileAThumbnailIsFetched()
+{
+    QFETCH(QString, input);
+    const SequentialFetching sequential;
+    const QString held = QStringLiteral("/b/thumb/1.png");
+    m_collections[1]->retrieveItem(1)->szIconFile.clear();
+    m_server->server().setFault(held, Fault::hold());
+    QStringList heldTargets;
+    bool busy = false;
+    QObject context;
+    connect(&m_server->server(), &SampleServer::requestHeld, &context, [&](const QString &target) {
+        heldTargets << target;
+        busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        frmWiz2 &form = frmWiz2::instance();
+        if (input == u"click Next") {
+            QTest::mouseClick(form.cmdNext, Qt::LeftButton);
+        } else if (input == u"Enter on Next") {
+            form.cmdNext->setFocus(Qt::TabFocusReason);
+            KeySteps::press(form, QStringLiteral("Return"));
+        } else if (input == u"Esc") {
+            KeySteps::press(form, QStringLiteral("Esc"));
+        } else {
+            form.windowHandle()->close();
+        }
+        m_server->server().releaseHeld();
+    });
+    const QList<QRgb> beta{thumbnailColour(1, 1).rgb(), thumbnailColour(1, 2).rgb()};
+    const QList<QRgb> gamma{thumbnailColour(2, 1).rgb()};
+    QVERIFY(runChooser(m_collections, 3, [&](frmWiz2 &form) {
+        QTest::mouseClick(form.cmdNext, Qt::LeftButton);
+        QCOMPARE(heldTargets, QStringList{held});
+        QVERIFY(busy);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.cbCollection->currentIndex(), 1);
+        QCOMPARE(shownThumbnails(form.lvIcons), beta);
+        QTest::mouseClick(form.cmdNext, Qt::LeftButton);
+        QCOMPARE(form.cbCollection->currentIndex(), 2);
+        QCOMPARE(shownThumbnails(form.lvIcons), gamma);
+        QTest::mouseClick(form.cmdPrev, Qt::LeftButton);
+        QCOMPARE(form.cbCollection->currentIndex(), 1);
+        QCOMPARE(shownThumbnails(form.lvIcons), beta);
+    }));
+    m_server->server().clearFaults();
+    QVERIFY(!m_collections[1]->retrieveItem(1)->szIconFile.isEmpty());
+    QCOMPARE(m_prompt.messages().size(), 0);
 }
 
 // The thumbnails of a collection are read once per loaded form: gone from

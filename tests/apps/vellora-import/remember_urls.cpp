@@ -9,7 +9,6 @@
 // Exit status: 0 every URL remembered, 1 one could not be, 2 usage error.
 
 #include "UnattendedScreens.h"
-#include "platform/GeneralFunctions.h"
 #include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -25,7 +24,6 @@ int main(int argc, char **argv)
     if (!countOk)
         return 2;
     qvRegUtils::setStoreFolder(arguments.at(1));
-    GeneralFunctions::iHostVersion = 11;
 
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
@@ -36,7 +34,7 @@ int main(int argc, char **argv)
     for (int i = 1; i <= count; ++i) {
         const QString url = arguments.at(2) + u'-' + QString::number(i) + QStringLiteral(".example");
         UnattendedScreens screens({url, true, true}, stderr);
-        screens.welcome().show();
+        screens.welcome().show(11);
         if (screens.welcome().bCancel())
             return 1;
     }
