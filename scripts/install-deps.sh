@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 # Works as root or through sudo; never asks a question.
-#   scripts/install-deps.sh [run|package|all]
+#   scripts/install-deps.sh [run|package|all|look]
 # run: what building and running vellora-import needs (the README's main
 # command); package: that and the tools that make and check the Debian
-# package; all (the default): everything, the tests and fuzzing included.
+# package; all (the default): everything, the tests and fuzzing included;
+# look: what a developer looks at real windows with (an X server of its own,
+# key presses and clicks sent to it, its screen as a PNG file).
 set -euo pipefail
 purpose=${1:-all}
 
@@ -33,7 +35,8 @@ case "$purpose" in
   run) ;;
   package) packages+=("${package_tools[@]}") ;;
   all) packages+=("${package_tools[@]}" curl clang libclang-rt-dev llvm poppler-utils) ;;
-  *) echo "usage: scripts/install-deps.sh [run|package|all]" >&2; exit 2 ;;
+  look) packages=(xvfb xdotool x11-apps netpbm) ;;
+  *) echo "usage: scripts/install-deps.sh [run|package|all|look]" >&2; exit 2 ;;
 esac
 
 missing=()
