@@ -40,9 +40,9 @@ STAND_IN = textwrap.dedent("""\
     """)
 
 CASES = [  # stand-in's exit status, current slide (0-based), titles afterwards
-    (0, 1, ["S1", "S2", "Rosa canina", "Digitalis", "S3"]),
-    (0, 2, ["S1", "S2", "S3", "Rosa canina", "Digitalis"]),
-    (3, 0, ["S1", "Rosa canina", "Digitalis", "S2", "S3"]),
+    (0, 1, ["S1", "S2", "Rosa canina", "Digitalis", "Sources", "S3"]),
+    (0, 2, ["S1", "S2", "S3", "Rosa canina", "Digitalis", "Sources"]),
+    (3, 0, ["S1", "Rosa canina", "Digitalis", "Sources", "S2", "S3"]),
     (1, 1, ["S1", "S2", "S3"]),
 ]
 
@@ -110,11 +110,11 @@ class ImpressExtensionTest(unittest.TestCase):
         slides = deck_support.read_slides(document)
         self.assertEqual([(s.pictures, s.notes) for s in slides[1:3]],
                          [(1, "Title: Rosa canina"), (0, "Title: Digitalis")])
-        self.assertEqual(slides[2].texts["Object note"], "This object could not be downloaded.")
+        self.assertEqual(slides[2].texts["Object note 1"], "This object could not be downloaded.")
         self.assertEqual(document.getCurrentController().getCurrentPage().Number, 2)
 
     def test_the_menu_entry_runs_the_program_on_the_path(self):
-        for status, titles in [(0, ["S1", "Rosa canina", "Digitalis", "S2", "S3"]), (1, ["S1", "S2", "S3"])]:
+        for status, titles in [(0, ["S1", "Rosa canina", "Digitalis", "Sources", "S2", "S3"]), (1, ["S1", "S2", "S3"])]:
             with self.subTest(status=status):
                 program, _ = self.stand_in(status)
                 path = os.environ["PATH"]
