@@ -12,7 +12,7 @@ set -euo pipefail
 # runtimes, and llvm's symbolizer for their stack traces, for the fuzz
 # targets; LibreOffice Impress with its Python-UNO bridge for the slide
 # builder and vellora-import --deck, and pdftotext/pdftoppm to check the
-# decks it writes.
+# decks it writes; Xvfb to look at the Impress extension in a real window.
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools
@@ -22,6 +22,7 @@ packages=(
   curl
   clang libclang-rt-dev llvm
   libreoffice-impress python3-uno poppler-utils
+  xvfb
 )
 
 missing=()
