@@ -217,7 +217,7 @@ class DeckCommandTest(unittest.TestCase):
                         for n, (body, caption) in enumerate(zip(bodies, captions)):
                             row, column = divmod(n, columns)
                             centre = body[0] + body[2] / 2
-                            # Its caption is under it, as wide as its cell.
+                            # Its caption is under it, across its middle.
                             self.assertGreaterEqual(caption[1], body[1] + body[3])
                             self.assertLess(caption[0], centre)
                             self.assertGreater(caption[0] + caption[2], centre)
@@ -234,7 +234,7 @@ class DeckCommandTest(unittest.TestCase):
         # description, as descr.
         for name in RUNS:
             options, deck_name = RUNS[name]
-            per_slide = int(options[options.index("--pictures-per-slide") + 1]) if name in ("two", "four") else 1
+            per_slide = int(options[options.index("--pictures-per-slide") + 1]) if "--pictures-per-slide" in options else 1
             with self.subTest(run=name):
                 items = read_import(self.runs[name][0]).items
                 expected = []
@@ -254,7 +254,6 @@ class DeckCommandTest(unittest.TestCase):
                 self.assertEqual(read(self.runs[name][1]), expected + sources)
 
     def test_the_sources_slide_lists_every_item_once_in_order(self):
-        out = self.runs["full"][0]
         items, slides = self.items_and_slides("full")
         sources = slides[ITEMS:]
         self.assertEqual([content.title for content in sources], ["Sources"])
