@@ -29,8 +29,8 @@ class ImportFromVellora(unohelper.Base, XJobExecutor):
             program = vellora_impress.find_program(self.context)
             if program is None:
                 raise vellora_impress.ImportFailed(
-                    "vellora-import was not found: install it, or name it in the option "
-                    "org.vellora.impress.Settings/Import/Program (Tools > Options > Advanced > Expert Configuration).")
+                    "vellora-import was not found: install it, or name it on the options page "
+                    "(Tools > Options > LibreOffice Impress > Vellora Import).")
             vellora_impress.import_into(self.context, document, program)
         except vellora_impress.ImportFailed as error:
             self._show(document, str(error))

@@ -37,6 +37,11 @@ bool DeckBuilder::isDeckFormat(const QString &path)
     return suffix == u"pptx" || suffix == u"odp" || suffix == u"pdf";
 }
 
+bool DeckBuilder::isPicturesPerSlide(int count)
+{
+    return count == 1 || count == 2 || count == 4;
+}
+
 QString DeckBuilder::script()
 {
     const QDir programDir(QCoreApplication::applicationDirPath());
@@ -51,7 +56,7 @@ QString DeckBuilder::script()
     return {};
 }
 
-DeckBuilder::Outcome DeckBuilder::build(const QString &importDir, const QString &deckFile)
+DeckBuilder::Outcome DeckBuilder::build(const QString &importDir, const QString &deckFile, const Layout &layout)
 {
     Outcome outcome;
     const QString builder = script();
@@ -72,7 +77,11 @@ DeckBuilder::Outcome DeckBuilder::build(const QString &importDir, const QString 
 
     m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     m_process.setProgram(interpreter);
-    m_process.setArguments({builder, QDir(importDir).absolutePath(), QFileInfo(deckFile).absoluteFilePath()});
+    QStringList arguments{builder, QStringLiteral("--pictures-per-slide"), QString::number(layout.picturesPerSlide)};
+    if (!layout.sources)
+        arguments << QStringLiteral("--no-sources");
+    arguments << QDir(importDir).absolutePath() << QFileInfo(deckFile).absoluteFilePath();
+    m_process.setArguments(arguments);
     QEventLoop loop;
     QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&m_process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {

@@ -20,13 +20,21 @@ public:
         QString error; // why there is no deck
     };
 
+    struct Layout
+    {
+        int picturesPerSlide = 1; // 1, 2 or 4
+        bool sources = true;      // the list of the items' sources at the end
+    };
+
     // Whether the file's extension names a format the builder writes.
     static bool isDeckFormat(const QString &path);
+    // Whether the builder lays out this many pictures on a slide.
+    static bool isPicturesPerSlide(int count);
     // The builder script: next to the program in the build tree, in the
     // data folder in the install tree; empty when neither is there.
     static QString script();
 
-    Outcome build(const QString &importDir, const QString &deckFile);
+    Outcome build(const QString &importDir, const QString &deckFile, const Layout &layout);
 
 public slots:
     // Ends the builder (and so LibreOffice); build() then reports the deck unwritten.

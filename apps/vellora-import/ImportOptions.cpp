@@ -127,9 +127,17 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
     const QCommandLineOption deck(
         QStringLiteral("deck"),
         QStringLiteral("After the import, builds a presentation of it with LibreOffice (headless, on a private "
-                       "profile): a slide per displayed item, a slide per displayed page of a compound object. "
-                       "The format follows the file's extension: .pptx, .odp or .pdf."),
+                       "profile): the displayed items in host order, the displayed pages of a compound object "
+                       "each as an item, one picture a slide (see --pictures-per-slide), and a list of their "
+                       "sources at the end. The format follows the file's extension: .pptx, .odp or .pdf."),
         QStringLiteral("file"));
+    const QCommandLineOption picturesPerSlide(
+        QStringLiteral("pictures-per-slide"),
+        QStringLiteral("With --deck: 1 picture a slide, 2 side by side or 4 in a grid, each with its caption. "
+                       "Default: 1."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption noSources(QStringLiteral("no-sources"),
+                                       QStringLiteral("With --deck: no list of the items' sources at the end."));
     const QCommandLineOption sequential(
         QStringLiteral("sequential"),
         QStringLiteral("Makes every request only when the wizard or the import asks for it, one after the "
@@ -141,7 +149,7 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
         QStringLiteral("In windows, ends a written import without the box that says what was imported where "
                        "(for a host that shows the result itself); failures are still shown."));
     parser.addOptions({help, version, unattended, server, sample, hostVersion, out, noTitle, noMetadata, settings,
-                       renderPages, deck, sequential, noClosingMessage});
+                       renderPages, deck, picturesPerSlide, noSources, sequential, noClosingMessage});
 
     ParsedOptions result;
     const auto usageError = [&](const QString &message) {
@@ -202,6 +210,14 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
         return usageError(QStringLiteral("--deck needs a file ending in .pptx, .odp or .pdf: ") + options.deckFile);
     if (parser.isSet(deck) && parser.isSet(renderPages))
         return usageError(QStringLiteral("--render-pages imports nothing; it cannot build a --deck."));
+    for (const QCommandLineOption *deckOnly : {&picturesPerSlide, &noSources}) {
+        if (parser.isSet(*deckOnly) && !parser.isSet(deck))
+            return usageError(QStringLiteral("--%1 shapes the deck; it needs --deck.").arg(deckOnly->names().constFirst()));
+    }
+    options.picturesPerSlide = parser.value(picturesPerSlide).toInt(&ok);
+    if (!ok || !DeckBuilder::isPicturesPerSlide(options.picturesPerSlide))
+        return usageError(QStringLiteral("--pictures-per-slide takes 1, 2 or 4: ") + parser.value(picturesPerSlide));
+    options.sources = !parser.isSet(noSources);
 
     options.sequential = parser.isSet(sequential);
     options.closingMessage = !parser.isSet(noClosingMessage);

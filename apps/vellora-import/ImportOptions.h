@@ -19,6 +19,8 @@ struct ImportOptions
     bool unattended = false; // no window: the pages answered from these options
     QString renderPagesDir;  // not empty: render the pages into this folder instead of importing
     QString deckFile;        // not empty: build a presentation from the import (.pptx, .odp or .pdf)
+    int picturesPerSlide = 1; // of the deck: 1, 2 or 4
+    bool sources = true;     // the deck ends with the list of the items' sources
     bool sequential = false; // one request at a time, none fetched ahead
     bool closingMessage = true; // in windows, a box that says what was imported where
 

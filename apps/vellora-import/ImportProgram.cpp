@@ -164,7 +164,8 @@ int import(ImportOptions options, bool windowed)
         QObject::connect(&interrupts, &InterruptWatcher::interrupted, &deck, &DeckBuilder::cancel);
         if (interrupts.isInterrupted())
             deck.cancel();
-        const DeckBuilder::Outcome built = deck.build(options.outDir, options.deckFile);
+        const DeckBuilder::Outcome built =
+            deck.build(options.outDir, options.deckFile, {options.picturesPerSlide, options.sources});
         if (built.result != DeckBuilder::Result::Written) {
             printLine(stdout, summary);
             messages.failure(QStringLiteral("no deck was written: ") + built.error);

@@ -5,16 +5,19 @@ import os
 from dataclasses import dataclass, field
 
 # Media types (the object file's extension, as the plug-in reports it) that
-# are shown as pictures; anything else gets a slide that says what it is.
+# are shown as pictures; anything else gets a line that says what it is.
 PICTURE_TYPES = frozenset({"JPG", "JPEG", "JPE", "PNG", "GIF", "BMP", "TIF", "TIFF", "WEBP"})
+SOURCE_DASH = " — "
 
 
 @dataclass
-class Slide:
+class Item:
+    """An item, or a page of a compound object: one picture's place."""
     title: str
     path: str | None          # absolute path of the object file; None when it was not downloaded
     media_type: str
     metadata: list = field(default_factory=list)  # (name, value) pairs
+    collection: str = ""
 
     @property
     def file_name(self):
@@ -27,12 +30,24 @@ class Slide:
     def metadata_lines(self):
         return [f"{name}: {value}" for name, value in self.metadata]
 
+    def source_line(self, server):
+        """"Title — metadata values, Collection, server": the values that say
+        more than the title, then where the item comes from."""
+        values = [v for _, v in self.metadata if v.strip() and v.strip() != self.title.strip()]
+        where = [w for w in (self.collection, server) if w]
+        details = ", ".join(values + where)
+        return f"{self.title}{SOURCE_DASH}{details}" if details else self.title
+
 
 @dataclass
 class Deck:
     display_title: bool
     display_metadata: bool
-    slides: list
+    items: list
+    server: str = ""
+
+    def source_lines(self):
+        return [item.source_line(self.server) for item in self.items]
 
 
 def media_type_of(relative_path):
@@ -48,18 +63,20 @@ def _pairs(metadata):
 
 
 def read_import(folder):
-    """One slide per displayed item in host order; a compound item gives one
-    slide per displayed page instead."""
+    """The displayed items in host order; a compound item gives its
+    displayed pages instead, each an item of its own."""
     with open(os.path.join(folder, "manifest.json"), encoding="utf-8") as stream:
         manifest = json.load(stream)
-    slides = []
-    for item in manifest.get("items", []):
-        pages = item.get("pages") or []
+    items = []
+    for entry in manifest.get("items", []):
+        collection = str(entry.get("collection", ""))
+        pages = entry.get("pages") or []
         if pages:
             for page in pages:
-                slides.append(Slide(str(page.get("title", "")), _absolute(folder, page.get("file")),
-                                    media_type_of(page.get("file")), _pairs(page.get("metadata"))))
+                items.append(Item(str(page.get("title", "")), _absolute(folder, page.get("file")),
+                                  media_type_of(page.get("file")), _pairs(page.get("metadata")), collection))
         else:
-            slides.append(Slide(str(item.get("title", "")), _absolute(folder, item.get("file")),
-                                str(item.get("mediaType", "")), _pairs(item.get("metadata"))))
-    return Deck(bool(manifest.get("displayTitle", True)), bool(manifest.get("displayMetadata", True)), slides)
+            items.append(Item(str(entry.get("title", "")), _absolute(folder, entry.get("file")),
+                              str(entry.get("mediaType", "")), _pairs(entry.get("metadata")), collection))
+    return Deck(bool(manifest.get("displayTitle", True)), bool(manifest.get("displayMetadata", True)), items,
+                str(manifest.get("server", "")))

@@ -1,58 +1,48 @@
-"""Makes the slides of an import in an open Impress document.
+"""Makes the slides of an import in an open Impress document: the items'
+slides, 1, 2 or 4 pictures each, and the list of their sources at the end."""
 
-Each shape of a slide is fetched once and the reference kept: fetching it
-again through the page's index can race the bridge and hand back a proxy of
-a shape that is no longer on the page.
-"""
+from dataclasses import dataclass
 
 import uno
-from com.sun.star.awt import Point, Size
 from com.sun.star.beans import PropertyValue
-from com.sun.star.drawing.TextFitToSizeType import AUTOFIT, NONE as NO_FIT
 from com.sun.star.drawing.TextVerticalAdjust import CENTER as MIDDLE, TOP
 from com.sun.star.style.ParagraphAdjust import CENTER, LEFT
 
-from . import layout
+from . import layout, shapes, sources_layout
 
-# Impress's AutoLayout numbers: a title placeholder alone, or nothing.
-LAYOUT_TITLE_ONLY = 19
-LAYOUT_BLANK = 20
-TITLE_SHAPE = "com.sun.star.presentation.TitleTextShape"
-NOTES_SHAPE = "com.sun.star.presentation.NotesShape"
-
-PICTURE_NAME = "Picture"
-CAPTION_NAME = "Caption"
-NOTE_NAME = "Object note"
+# Shapes are named after their cell, counted from 1 in reading order.
+PICTURE_NAME = "Picture {}"
+CAPTION_NAME = "Caption {}"
+NOTE_NAME = "Object note {}"
+SOURCES_NAME = "Sources"
 
 
-def object_note(slide):
+@dataclass
+class SlideOptions:
+    pictures_per_slide: int = 1   # 1, 2 or 4 (layout.GRIDS)
+    sources: bool = True          # the sources list after the items' slides
+
+
+def object_note(item):
     """The line that stands for an object that is no picture."""
-    if slide.path is None:
+    if item.path is None:
         return "This object could not be downloaded."
-    kind = f" ({slide.media_type})" if slide.media_type else ""
-    return f"Not a picture: {slide.file_name}{kind}"
+    kind = f" ({item.media_type})" if item.media_type else ""
+    return f"Not a picture: {item.file_name}{kind}"
 
 
-def _shapes_of(page):
-    return [page.getByIndex(i) for i in range(page.getCount())]
+def alternative_text(item, display_metadata):
+    """The picture's description for those who cannot see it: the lines
+    shown with it, or its title when none are shown."""
+    lines = item.metadata_lines() if display_metadata else []
+    return "\n".join(lines) if lines else item.title
 
 
-def _set(shape, **properties):
-    """Sets several properties in one call over the bridge (names in order)."""
-    names = tuple(sorted(properties))
-    shape.setPropertyValues(names, tuple(properties[n] for n in names))
-
-
-def _fitting(fit, box):
-    """Text too long for its box even at the smallest size is shrunk by the
-    office rather than cut off."""
-    return NO_FIT if fit.fits(box) else AUTOFIT
-
-
-def _place(shape, box):
-    x, y, width, height = box
-    shape.setPosition(Point(x, y))
-    shape.setSize(Size(width, height))
+def speaker_notes(items, display_metadata):
+    """Every item's lines in order, an empty line between two items."""
+    if not display_metadata:
+        return ""
+    return "\n\n".join("\n".join(lines) for lines in (item.metadata_lines() for item in items) if lines)
 
 
 class SlideMaker:
@@ -61,26 +51,45 @@ class SlideMaker:
         self._graphics = context.ServiceManager.createInstanceWithContext(
             "com.sun.star.graphic.GraphicProvider", context)
 
-    def insert(self, deck, after_index):
+    def insert(self, deck, after_index, options=SlideOptions()):
         """Inserts the deck's slides after the slide at after_index (0-based)
-        and returns how many were inserted. Nothing is recorded for undo: a
-        new slide made through the API is not an undo step anyway, and a deck
-        of a thousand slides could not afford the record of their shapes."""
+        and returns how many were inserted."""
+        return sum(1 for _ in self.make(deck, after_index, options))
+
+    def make(self, deck, after_index, options=SlideOptions()):
+        """Makes the slides as insert() does, one each time it is advanced.
+        Nothing is recorded for undo while it runs: a new slide made through
+        the API is not an undo step anyway, and a deck of a thousand slides
+        could not afford the record of their shapes."""
         undo = self._document.getUndoManager()
         undo.lock()
         # No view follows each change while the slides are made.
         self._document.lockControllers()
         try:
-            pages = self._document.getDrawPages()
-            size = None  # every slide of a document has the same size
-            for n, slide in enumerate(deck.slides):
-                page = pages.insertNewByIndex(after_index + n)
-                size = size or (page.Width, page.Height)
-                self._fill(page, size, slide, deck.display_title, deck.display_metadata)
+            yield from self._make(deck, after_index, options)
         finally:
             self._document.unlockControllers()
             undo.unlock()
-        return len(deck.slides)
+
+    def _make(self, deck, after_index, options):
+        pages = self._document.getDrawPages()
+        per_slide = options.pictures_per_slide
+        groups = [deck.items[n:n + per_slide] for n in range(0, len(deck.items), per_slide)]
+        size = None  # every slide of a document has the same size
+        count = 0
+        for group in groups:
+            page = pages.insertNewByIndex(after_index + count)
+            count += 1
+            size = size or (page.Width, page.Height)
+            self._fill(page, size, group, per_slide, deck.display_title, deck.display_metadata)
+            yield page
+        if options.sources and size is not None:
+            plan = sources_layout.plan_sources(*size, deck.source_lines())
+            for n, lines in enumerate(plan.pages):
+                page = pages.insertNewByIndex(after_index + count)
+                count += 1
+                self._fill_sources(page, plan, lines, sources_layout.CONTINUED_TITLE if n else sources_layout.TITLE)
+                yield page
 
     def _load_picture(self, path):
         """The picture, embedded, and its size; None when the file is no
@@ -99,59 +108,42 @@ class SlideMaker:
             return None
         return graphic, size
 
-    def _fill(self, page, size, slide, display_title, display_metadata):
-        page.Layout = LAYOUT_TITLE_ONLY if display_title else LAYOUT_BLANK
-        title_shape = None
-        for shape in _shapes_of(page):
-            if display_title and title_shape is None and shape.ShapeType == TITLE_SHAPE:
-                title_shape = shape
-            else:
-                page.remove(shape)   # a placeholder of the layout the page was copied from
-
-        lines = slide.metadata_lines() if display_metadata else []
-        plan = layout.plan(*size, slide.title if display_title else None, lines)
+    def _fill(self, page, size, items, per_slide, display_title, display_metadata):
+        title_shape = shapes.prepare(page, display_title)
+        title = layout.slide_title([item.title for item in items], size[0]) if display_title else None
+        captions = [item.metadata_lines() if display_metadata else [] for item in items]
+        plan = layout.plan(*size, title, captions, per_slide)
         if title_shape is not None:
-            _place(title_shape, plan.title)
-            _set(title_shape, TextFitToSize=_fitting(plan.title_fit, plan.title))
-            title_shape.String = slide.title
-            _set(title_shape, CharHeight=plan.title_fit.points)
+            shapes.set_title(title_shape, plan.title, plan.title_fit, title)
+        # A caption of one line is centred under its picture, unless another
+        # caption of the slide has several lines: those are ranged left.
+        adjust = LEFT if any(len(lines) > 1 for lines in captions) else CENTER
+        for number, (item, lines, cell) in enumerate(zip(items, captions, plan.cells), 1):
+            self._fill_cell(page, number, item, lines, cell, adjust, display_metadata)
+        notes = speaker_notes(items, display_metadata)
+        if notes:
+            shapes.write_notes(self._document, page, notes)
 
-        picture = self._load_picture(slide.path) if slide.is_picture else None
+    def _fill_cell(self, page, number, item, lines, cell, caption_adjust, display_metadata):
+        picture = self._load_picture(item.path) if item.is_picture else None
         if picture is not None:
             graphic, size = picture
             shape = self._document.createInstance("com.sun.star.drawing.GraphicObjectShape")
             shape.Graphic = graphic
             page.add(shape)
-            _place(shape, layout.fit_picture(plan.body, size.Width, size.Height))
-            _set(shape, Description=slide.title, Name=PICTURE_NAME)
+            shapes.place(shape, layout.fit_picture(cell.body, size.Width, size.Height))
+            shapes.set_properties(shape, Name=PICTURE_NAME.format(number), Title=item.title,
+                                  Description=alternative_text(item, display_metadata))
         else:
-            note = [object_note(slide)]
-            fit = layout.fit_text(note, plan.body[2], plan.body[3], layout.NOTE_POINTS)
-            self._add_text(page, NOTE_NAME, plan.body, note, fit, CENTER, MIDDLE)
+            note = [object_note(item)]
+            fit = layout.fit_text(note, cell.body[2], cell.body[3], layout.NOTE_POINTS)
+            shapes.add_text(self._document, page, NOTE_NAME.format(number), cell.body, note, fit, CENTER, MIDDLE)
+        if cell.caption is not None:
+            shapes.add_text(self._document, page, CAPTION_NAME.format(number), cell.caption, lines,
+                            cell.caption_fit, caption_adjust, TOP)
 
-        if plan.caption is not None:
-            self._add_text(page, CAPTION_NAME, plan.caption, lines, plan.caption_fit, CENTER, TOP)
-        if lines:
-            self._write_notes(page, "\n".join(lines))
-
-    def _add_text(self, page, name, box, lines, fit, adjust, vertical):
-        shape = self._document.createInstance("com.sun.star.drawing.TextShape")
-        page.add(shape)
-        _set(shape, TextAutoGrowHeight=False, TextAutoGrowWidth=False, TextWordWrap=True,
-             TextLeftDistance=layout.TEXT_INSET, TextRightDistance=layout.TEXT_INSET,
-             TextUpperDistance=layout.TEXT_INSET, TextLowerDistance=layout.TEXT_INSET,
-             TextVerticalAdjust=vertical, TextFitToSize=_fitting(fit, box), Name=name)
-        _place(shape, box)
-        shape.String = "\n".join(lines)
-        # Character and paragraph properties apply to the text now there.
-        _set(shape, CharHeight=fit.points, ParaAdjust=adjust if len(lines) == 1 else LEFT)
-
-    def _write_notes(self, page, text):
-        notes_page = page.getNotesPage()
-        for shape in _shapes_of(notes_page):
-            if shape.ShapeType == NOTES_SHAPE:
-                shape.String = text
-                return
-        shape = self._document.createInstance(NOTES_SHAPE)
-        notes_page.add(shape)
-        shape.String = text
+    def _fill_sources(self, page, plan, lines, title):
+        title_shape = shapes.prepare(page, True)
+        shapes.set_title(title_shape, plan.title, plan.title_fit, title)
+        fit = layout.TextFit(plan.points, layout.wrapped_line_count(lines, plan.points, plan.text[2]))
+        shapes.add_text(self._document, page, SOURCES_NAME, plan.text, lines, fit, LEFT, TOP)

@@ -1,10 +1,12 @@
 """vellora-import --deck against the sample server (as a program): the sample
 data with all four kinds of compound object, an object that is no picture
-and one whose download fails. The decks are read back by one headless
-LibreOffice: the .pptx opens again, holds the server's image bytes, and its
-slides, their notes, their PDF text and their geometry say what the import
-holds."""
+and one whose download fails, with 1, 2 and 4 pictures a slide. The decks
+are read back by one headless LibreOffice: they open again, the .pptx holds
+the server's image bytes, and their slides, notes, geometry, pictures'
+alternative text (from the files' XML and the tagged PDF), sources slides
+and PDF text say what the import holds."""
 
+import json
 import os
 import re
 import shutil
@@ -14,8 +16,9 @@ import unittest
 import zipfile
 
 import deck_support
+from vellora_deck import office as deck_office
 from vellora_deck.manifest import read_import
-from vellora_deck.slides import CAPTION_NAME, NOTE_NAME
+from vellora_deck.slides import CAPTION_NAME, NOTE_NAME, PICTURE_NAME, SOURCES_NAME, SlideMaker, SlideOptions
 
 IMPORT_EXE = os.environ["VELLORA_IMPORT_EXE"]
 SERVER_EXE = os.environ["VELLORA_SAMPLE_SERVER_EXE"]
@@ -31,13 +34,36 @@ TEXT_RECORD = ("<record>\n<title>Transcription of the Herbal</title>\n<author>An
 FAILING_OBJECT = "/botanical/image/edelweiss.jpg"
 # The sixteen favourites and the transcription; a compound object shows its
 # first page alone unless the page chooser says otherwise, so the globe, the
-# herbal, the letters and the post card give a slide each, of that page.
-SLIDES = 17
+# herbal, the letters and the post card give an item each, that page.
+ITEMS = 17
+# The seventeen sources fit one slide.
+SOURCES_SLIDES = 1
 
-RUNS = {  # name: the options of the run, what the manifest says
-    "full": [],
-    "no-title": ["--no-title"],
-    "no-metadata": ["--no-metadata"],
+RUNS = {  # name: the options of the run, its deck's file
+    "full": ([], "deck.pptx"),
+    "no-title": (["--no-title", "--no-sources"], "deck.pptx"),
+    "no-metadata": (["--no-metadata"], "deck.pptx"),
+    "two": (["--pictures-per-slide", "2"], "deck.odp"),
+    "four": (["--pictures-per-slide", "4"], "deck.pptx"),
+}
+ONE_A_SLIDE = ("full", "no-title", "no-metadata")
+# The titles of the slides of several pictures: their items' titles joined
+# where they fit one line, else the first item's.
+GRID_TITLES = {
+    "two": ["Zürich und Umgebung · Pocket globe gores",
+            "Ærøskøbing Harbour Chart · Plan of Kraków",
+            "Coast of Portugal near Lisboa · Rosa canina (Dog Rose)",
+            "Digitalis purpurea (Foxglove)",
+            "Nymphaea alba (White Water Lily)",
+            "Herbarium of Ærøskøbing · Letters from Malmö",
+            "Leaf from a Book of Hours · Transcription of the Herbal",
+            "Café de la Paix, Paris · Vestergade, Ærøskøbing",
+            "Greetings from the Uetliberg, Zürich"],
+    "four": ["Zürich und Umgebung",
+             "Coast of Portugal near Lisboa",
+             "Nymphaea alba (White Water Lily)",
+             "Leaf from a Book of Hours",
+             "Greetings from the Uetliberg, Zürich"],
 }
 
 
@@ -45,11 +71,11 @@ def normalised(text):
     return re.sub(r"\s+", " ", text).strip()
 
 
-def expected_note(slide):
-    if slide.path is None:
+def expected_note(item):
+    if item.path is None:
         return "This object could not be downloaded."
-    if not slide.is_picture:
-        return f"Not a picture: {slide.file_name} ({slide.media_type})"
+    if not item.is_picture:
+        return f"Not a picture: {item.file_name} ({item.media_type})"
     return None
 
 
@@ -71,7 +97,7 @@ class DeckCommandTest(unittest.TestCase):
                                       stdout=subprocess.PIPE, text=True)
         cls.url = cls.server.stdout.readline().strip()
         cls.office = None
-        cls.runs = {name: cls.run_import(name, options) for name, options in RUNS.items()}
+        cls.runs = {name: cls.run_import(name, options, deck) for name, (options, deck) in RUNS.items()}
         cls.office = deck_support.start_office().__enter__()
 
     @classmethod
@@ -83,14 +109,14 @@ class DeckCommandTest(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     @classmethod
-    def import_command(cls, name, options):
+    def import_command(cls, name, options, deck_name="deck.pptx"):
         out = os.path.join(cls.work, name)
-        deck = os.path.join(out, "deck.pptx")
+        deck = os.path.join(out, deck_name)
         return out, deck, [IMPORT_EXE, "--unattended", "--server", cls.url, "--out", out, "--deck", deck] + options
 
     @classmethod
-    def run_import(cls, name, options, env=None):
-        out, deck, command = cls.import_command(name, options)
+    def run_import(cls, name, options, deck_name, env=None):
+        out, deck, command = cls.import_command(name, options, deck_name)
         result = subprocess.run(command, capture_output=True, text=True, timeout=deck_support.GUARD_SECONDS,
                                 env=env or deck_support.environment_for_import(os.path.join(cls.work, name + "-home")))
         return out, deck, result
@@ -107,7 +133,7 @@ class DeckCommandTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 3, result.stderr)  # one object could not be downloaded
                 self.assertEqual(result.stdout, f"Imported 17 items (20 files) from {self.url} into {out}. "
                                                 f"1 objects could not be downloaded. Wrote the deck {deck}.\n")
-                self.assertEqual(len(read_import(out).slides), SLIDES)
+                self.assertEqual(len(read_import(out).items), ITEMS)
 
     def test_sigterm_while_the_deck_is_built_ends_libreoffice(self):
         # soffice stands in for LibreOffice's and says when it starts, with its
@@ -134,40 +160,190 @@ class DeckCommandTest(unittest.TestCase):
         self.assertFalse(os.path.exists(deck))
         # Nothing of that LibreOffice is left: its start script and every
         # process it made share the process group it was started in.
-        self.assertEqual(deck_support.processes_in_group(office_process), [])
+        self.assertEqual(deck_office.processes_in_group(office_process), [])
 
-    def test_slides_hold_the_titles_pictures_captions_and_notes(self):
-        for name, options in RUNS.items():
+    def items_and_slides(self, name):
+        """The run's items, and its deck's slides read back."""
+        return read_import(self.runs[name][0]).items, deck_support.read_slides(self.open_deck(name))
+
+    def expected_texts(self, items, options):
+        """The text boxes of a slide of these items: per cell its caption
+        and, for an object that is no picture, its line."""
+        wanted = {}
+        for number, item in enumerate(items, 1):
+            note = expected_note(item)
+            if note:
+                wanted[NOTE_NAME.format(number)] = note
+            if "--no-metadata" not in options:
+                wanted[CAPTION_NAME.format(number)] = "\n".join(item.metadata_lines())
+        return wanted
+
+    def test_one_picture_slides_hold_the_title_picture_caption_and_notes(self):
+        for name in ONE_A_SLIDE:
+            options = RUNS[name][0]
             with self.subTest(run=name):
-                expected = read_import(self.runs[name][0]).slides
-                slides = deck_support.read_slides(self.open_deck(name))
-                self.assertEqual(len(slides), SLIDES)
-                for number, (slide, content) in enumerate(zip(expected, slides), 1):
+                items, slides = self.items_and_slides(name)
+                sources = 0 if "--no-sources" in options else SOURCES_SLIDES
+                self.assertEqual(len(slides), ITEMS + sources)
+                for number, (item, content) in enumerate(zip(items, slides), 1):
                     with self.subTest(slide=number):
-                        lines = "\n".join(slide.metadata_lines()) if "--no-metadata" not in options else ""
-                        self.assertEqual(content.title, None if "--no-title" in options else slide.title)
-                        note = expected_note(slide)
-                        self.assertEqual(content.pictures, 0 if note else 1)
-                        wanted = {NOTE_NAME: note} if note else {}
-                        if lines:
-                            wanted[CAPTION_NAME] = lines
-                        self.assertEqual(content.texts, wanted)
+                        lines = "\n".join(item.metadata_lines()) if "--no-metadata" not in options else ""
+                        self.assertEqual(content.title, None if "--no-title" in options else item.title)
+                        self.assertEqual(content.pictures, 0 if expected_note(item) else 1)
+                        self.assertEqual(content.texts, self.expected_texts([item], options))
                         self.assertEqual(content.notes, lines)
                         self.assertEqual(deck_support.overlapping_pairs(content.boxes), [])
+                        self.assertEqual(content.shrunk, [])
+
+    def test_grid_slides_place_each_item_in_reading_order_with_its_caption_under_it(self):
+        for name, per_slide, columns in (("two", 2, 2), ("four", 4, 2)):
+            with self.subTest(run=name):
+                items, slides = self.items_and_slides(name)
+                groups = [items[n:n + per_slide] for n in range(0, ITEMS, per_slide)]
+                self.assertEqual(len(slides), len(groups) + SOURCES_SLIDES)
+                self.assertEqual([content.title for content in slides[:len(groups)]], GRID_TITLES[name])
+                for number, (group, content) in enumerate(zip(groups, slides), 1):
+                    with self.subTest(slide=number):
+                        self.assertEqual(content.texts, self.expected_texts(group, []))
+                        self.assertEqual(content.pictures, sum(1 for item in group if not expected_note(item)))
+                        self.assertEqual(content.notes, "\n\n".join("\n".join(i.metadata_lines()) for i in group))
+                        self.assertEqual(deck_support.overlapping_pairs(content.boxes), [])
+                        self.assertEqual(content.shrunk, [])  # the sizes chosen fit, the office need not shrink
+                        page = (0, 0) + content.size
+                        self.assertEqual([b for b in content.boxes if not deck_support.inside(b, page)], [])
+                        bodies = [content.named_boxes.get(PICTURE_NAME.format(n)) or
+                                  content.named_boxes[NOTE_NAME.format(n)] for n in range(1, len(group) + 1)]
+                        captions = [content.named_boxes[CAPTION_NAME.format(n)] for n in range(1, len(group) + 1)]
+                        for n, (body, caption) in enumerate(zip(bodies, captions)):
+                            row, column = divmod(n, columns)
+                            centre = body[0] + body[2] / 2
+                            # Its caption is under it, across its middle.
+                            self.assertGreaterEqual(caption[1], body[1] + body[3])
+                            self.assertLess(caption[0], centre)
+                            self.assertGreater(caption[0] + caption[2], centre)
+                            self.assertEqual(caption[1], captions[row * columns][1])  # a row's captions line up
+                            if column:  # right of the one before it in its row
+                                left = captions[n - 1]
+                                self.assertGreater(caption[0], left[0] + left[2])
+                            if row:  # below the row above
+                                above = captions[n - columns]
+                                self.assertGreater(body[1], above[1] + above[3])
+
+    def test_every_picture_has_its_alternative_text(self):
+        # The .odp keeps the picture's title and description; the .pptx its
+        # description, as descr.
+        for name in RUNS:
+            options, deck_name = RUNS[name]
+            per_slide = int(options[options.index("--pictures-per-slide") + 1]) if "--pictures-per-slide" in options else 1
+            with self.subTest(run=name):
+                items = read_import(self.runs[name][0]).items
+                expected = []
+                for n in range(0, ITEMS, per_slide):
+                    expected.append([])
+                    for number, item in enumerate(items[n:n + per_slide], 1):
+                        if expected_note(item):
+                            continue
+                        text = item.title if "--no-metadata" in options else "\n".join(item.metadata_lines())
+                        if deck_name.endswith(".odp"):
+                            expected[-1].append((PICTURE_NAME.format(number), item.title, text))
+                        else:
+                            expected[-1].append((PICTURE_NAME.format(number), text))
+                sources = [] if "--no-sources" in options else [[]] * SOURCES_SLIDES
+                read = deck_support.odp_picture_texts if deck_name.endswith(".odp") else \
+                    deck_support.pptx_picture_descriptions
+                self.assertEqual(read(self.runs[name][1]), expected + sources)
+
+    def test_the_sources_slide_lists_every_item_once_in_order(self):
+        items, slides = self.items_and_slides("full")
+        sources = slides[ITEMS:]
+        self.assertEqual([content.title for content in sources], ["Sources"])
+        self.assertEqual([sorted(content.texts) for content in sources], [[SOURCES_NAME]])
+        lines = sources[0].texts[SOURCES_NAME].split("\n")
+        self.assertEqual([line.split(" — ")[0] for line in lines], [item.title for item in items])
+        # The title, the values that are not the title, the collection and the server.
+        self.assertEqual(lines[0], f"Zürich und Umgebung — Johannes Wild, 1850, Zürich, Historic Maps, {self.url}")
+        # A page of a compound object, the postcard's front.
+        self.assertEqual(lines[14], f"Café de la Paix, Paris — Paris, 1911, Éditions Lévy, Picture Postcards, {self.url}")
+        self.assertEqual(deck_support.overlapping_pairs(sources[0].boxes), [])
+        # The size chosen fits the list: the office need not shrink it.
+        self.assertEqual(sources[0].shrunk, [])
+
+    def test_a_long_sources_list_continues_over_slides_that_hold_it(self):
+        # Ninety sources, every seventh with a long value, one too long for a
+        # slide of its own; the objects were not downloaded, so the item
+        # slides are quick to make.
+        folder = os.path.join(self.work, "long-sources")
+        os.makedirs(folder)
+        items = []
+        for n in range(1, 91):
+            value = "an engraving after a drawing, coloured by hand " * (8 if n % 7 == 0 else 1)
+            items.append({"title": f"Item {n}", "file": None, "mediaType": "JPG", "collection": "Long Collection",
+                          "metadata": [{"name": "Title", "value": f"Item {n}"},
+                                       {"name": "Technique", "value": value.strip()}], "pages": []})
+        items[44]["metadata"][1]["value"] = "word " * 2000
+        with open(os.path.join(folder, "manifest.json"), "w", encoding="utf-8") as stream:
+            json.dump({"displayTitle": True, "displayMetadata": True, "server": "http://127.0.0.1:1",
+                       "items": items}, stream)
+        deck = read_import(folder)
+        document = self.office.new_presentation()
+        self.addCleanup(document.close, True)
+        made = SlideMaker(self.office.context, document).insert(deck, 0, SlideOptions(4, True))
+        slides = deck_support.read_slides(document)[1:]  # after the new presentation's own slide
+        sources = slides[23:]  # after the 23 slides of four items
+        self.assertEqual(len(slides), made)
+        self.assertGreater(len(sources), 1)
+        self.assertEqual([s.title for s in sources], ["Sources"] + ["Sources (continued)"] * (len(sources) - 1))
+        lines = [line for s in sources for line in s.texts[SOURCES_NAME].split("\n")]
+        expected = deck.source_lines()
+        self.assertEqual([line.split(" — ")[0] for line in lines], [f"Item {n}" for n in range(1, 91)])
+        self.assertEqual(lines[:44] + lines[45:], expected[:44] + expected[45:])
+        # The one too long for a slide is cut, and says so.
+        self.assertTrue(lines[44].endswith("…"), lines[44])
+        self.assertTrue(expected[44].startswith(lines[44][:-1]))
+        self.assertEqual([s.shrunk for s in sources], [[]] * len(sources))
+        pdf = os.path.join(self.work, "long-sources.pdf")
+        deck_office.store(document, pdf)
+        pages = deck_support.pdf_words(pdf)[1 + 23:]
+        for number, (words, content) in enumerate(zip(pages, sources), 1):
+            boxes = list(content.named_boxes.values())
+            self.assertEqual([w.text for w in words if not any(deck_support.inside(w.box, b) for b in boxes)], [],
+                             f"sources slide {number}")
+
+    def test_the_pdfs_show_every_title_and_alternative_text_with_no_word_outside_its_box(self):
+        for name in ("full", "two", "four"):
+            with self.subTest(run=name):
+                items = read_import(self.runs[name][0]).items
+                document = self.open_deck(name)
+                slides = deck_support.read_slides(document)
+                pdf = os.path.join(self.work, f"{name}.pdf")
+                deck_office.store(document, pdf)
+                text = normalised(deck_support.pdf_text(pdf))
+                self.assertEqual([item.title for item in items if normalised(item.title) not in text], [])
+                pages = deck_support.pdf_words(pdf)
+                self.assertEqual(len(pages), len(slides))
+                for number, (words, content) in enumerate(zip(pages, slides), 1):
+                    text_boxes = [box for shape, box in content.named_boxes.items() if shape not in
+                                  {PICTURE_NAME.format(n) for n in range(1, 5)}]
+                    outside = [w.text for w in words if not any(deck_support.inside(w.box, b) for b in text_boxes)]
+                    self.assertEqual(outside, [], f"slide {number}")
+                if name == "two":
+                    # Tagged: each picture's title and description, as LibreOffice joins them.
+                    expected = [f"{item.title} - " + "\n".join(item.metadata_lines())
+                                for item in items if not expected_note(item)]
+                    self.assertEqual(sorted(deck_support.pdf_alternative_texts(pdf)), sorted(expected))
 
     def test_the_pdf_shows_every_title_and_metadata_line_in_order(self):
         out, deck, _ = self.runs["full"]
         document = self.open_deck("full")
-        pdf = os.path.join(self.work, "full.pdf")
-        from vellora_deck import office
-        office.store(document, pdf)
+        pdf = os.path.join(self.work, "full-in-order.pdf")
+        deck_office.store(document, pdf)
         expected = []
-        for slide in read_import(out).slides:
-            expected.append(slide.title)
-            note = expected_note(slide)
+        for item in read_import(out).items:
+            expected.append(item.title)
+            note = expected_note(item)
             if note:
                 expected.append(note)
-            expected.extend(slide.metadata_lines())
+            expected.extend(item.metadata_lines())
         text = normalised(deck_support.pdf_text(pdf))
         self.assertIsNone(deck_support.missing_in_order(text, [normalised(e) for e in expected]))
         # The page texts that the missing object and the text object stand for.
@@ -183,8 +359,8 @@ class DeckCommandTest(unittest.TestCase):
             for name in names:
                 with open(os.path.join(folder, name), "rb") as stream:
                     served.add(stream.read())
-        pictures = [s for s in read_import(out).slides if s.is_picture]
-        self.assertEqual(len(pictures), SLIDES - 2)
+        pictures = [s for s in read_import(out).items if s.is_picture]
+        self.assertEqual(len(pictures), ITEMS - 2)
         for slide in pictures:
             with self.subTest(file=slide.file_name), open(slide.path, "rb") as stream:
                 picture = stream.read()

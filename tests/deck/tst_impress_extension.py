@@ -1,18 +1,28 @@
 """The Impress extension's Import from Vellora… against a headless Impress
 with an open presentation, driven through its entry point with stand-ins for
 vellora-import: one that writes a known import, one whose import lacks an
-object, one that is cancelled (exit status 1)."""
+object, one that is cancelled (exit status 1). The built extension is
+installed in that office, so that its options page, its options and its
+toolbar are the office's."""
 
 import json
 import os
 import shutil
 import stat
+import struct
 import tempfile
 import textwrap
 import unittest
+import urllib.parse
 
 import deck_support
+import uno
+import unohelper
 import vellora_impress
+import vellora_options
+from com.sun.star.beans import PropertyValue
+from com.sun.star.task import XInteractionHandler
+from com.sun.star.ucb import XCommandEnvironment, XProgressHandler
 from ImportFromVellora import ImportFromVellora
 
 SAMPLE_DATA = os.environ["VELLORA_SAMPLE_DATA"]
@@ -41,12 +51,50 @@ STAND_IN = textwrap.dedent("""\
     sys.exit({status})
     """)
 
+IMPRESS_OXT = os.environ["VELLORA_IMPRESS_OXT"]
+OPTIONS_LEAF = "/org.openoffice.Office.OptionsDialog/Nodes/Impress/Leaves/org.vellora.impress.Options"
+TOOLBAR_STATES = "/org.openoffice.Office.UI.ImpressWindowState/UIElements/States"
+TOOLBAR = "private:resource/toolbar/addon_org.vellora.impress"
+IMPORT_IMAGES = "/org.openoffice.Office.Addons/AddonUI/Images/org.vellora.impress.import/UserDefinedImages"
+
 CASES = [  # stand-in's exit status, current slide (0-based), titles afterwards
-    (0, 1, ["S1", "S2", "Rosa canina", "Digitalis", "S3"]),
-    (0, 2, ["S1", "S2", "S3", "Rosa canina", "Digitalis"]),
-    (3, 0, ["S1", "Rosa canina", "Digitalis", "S2", "S3"]),
+    (0, 1, ["S1", "S2", "Rosa canina", "Digitalis", "Sources", "S3"]),
+    (0, 2, ["S1", "S2", "S3", "Rosa canina", "Digitalis", "Sources"]),
+    (3, 0, ["S1", "Rosa canina", "Digitalis", "Sources", "S2", "S3"]),
     (1, 1, ["S1", "S2", "S3"]),
 ]
+
+
+class Approving(unohelper.Base, XCommandEnvironment, XInteractionHandler, XProgressHandler):
+    """Says yes to what installing an extension asks, as `unopkg add` does."""
+
+    def getInteractionHandler(self):
+        return self
+
+    def getProgressHandler(self):
+        return self
+
+    def handle(self, request):
+        approve = uno.getTypeByName("com.sun.star.task.XInteractionApprove")
+        for continuation in request.getContinuations():
+            if continuation.queryInterface(approve):
+                continuation.select()
+                return
+
+    def push(self, status):
+        pass
+
+    def update(self, status):
+        pass
+
+    def pop(self):
+        pass
+
+
+def png_size(path):
+    with open(path, "rb") as stream:
+        header = stream.read(24)
+    return struct.unpack(">II", header[16:24]) if header[:8] == b"\x89PNG\r\n\x1a\n" else None
 
 
 class ImpressExtensionTest(unittest.TestCase):
@@ -56,6 +104,8 @@ class ImpressExtensionTest(unittest.TestCase):
         # The user's configuration folder, which the program must be left to use.
         os.environ["XDG_CONFIG_HOME"] = os.path.join(cls.work, "config")
         cls.office = deck_support.start_office().__enter__()
+        manager = cls.office.context.getValueByName("/singletons/com.sun.star.deployment.ExtensionManager")
+        manager.addExtension(uno.systemPathToFileUrl(IMPRESS_OXT), (), "user", None, Approving())
 
     @classmethod
     def tearDownClass(cls):
@@ -91,6 +141,36 @@ class ImpressExtensionTest(unittest.TestCase):
     def titles(self, document):
         return [slide.title for slide in deck_support.read_slides(document)]
 
+    def configuration(self, path):
+        provider = self.office.context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.configuration.ConfigurationProvider", self.office.context)
+        return provider.createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess",
+                                                    (PropertyValue(Name="nodepath", Value=path),))
+
+    def installed_path(self, url):
+        """The file a vnd.sun.star.expand URL of the installed extension names."""
+        expander = self.office.context.getValueByName("/singletons/com.sun.star.util.theMacroExpander")
+        prefix = "vnd.sun.star.expand:"
+        self.assertTrue(url.startswith(prefix), url)
+        return uno.fileUrlToSystemPath(expander.expandMacros(urllib.parse.unquote(url[len(prefix):])))
+
+    def options_page(self, document):
+        """The extension's options page as the options dialog makes it: the
+        dialog of its leaf, with the leaf's handler, in the document's window."""
+        leaf = self.configuration(OPTIONS_LEAF)
+        manager = self.office.context.ServiceManager
+        handler = manager.createInstanceWithContext(leaf.getByName("EventHandlerService"), self.office.context)
+        provider = manager.createInstanceWithContext("com.sun.star.awt.ContainerWindowProvider", self.office.context)
+        window = document.getCurrentController().getFrame().getContainerWindow()
+        page = provider.createContainerWindow(leaf.getByName("OptionsPage"), "", window, handler)
+        self.addCleanup(page.dispose)
+        return page, handler
+
+    @staticmethod
+    def shown(page):
+        return ([page.getControl(n).getState() for n in ("OnePicture", "TwoPictures", "FourPictures")],
+                page.getControl("SourcesSlide").getState(), page.getControl("Program").getText())
+
     def test_slides_go_after_the_current_slide(self):
         for status, current, titles in CASES:
             with self.subTest(status=status, current=current):
@@ -118,11 +198,11 @@ class ImpressExtensionTest(unittest.TestCase):
         slides = deck_support.read_slides(document)
         self.assertEqual([(s.pictures, s.notes) for s in slides[1:3]],
                          [(1, "Title: Rosa canina"), (0, "Title: Digitalis")])
-        self.assertEqual(slides[2].texts["Object note"], "This object could not be downloaded.")
+        self.assertEqual(slides[2].texts["Object note 1"], "This object could not be downloaded.")
         self.assertEqual(document.getCurrentController().getCurrentPage().Number, 2)
 
     def test_the_menu_entry_runs_the_program_on_the_path(self):
-        for status, titles in [(0, ["S1", "Rosa canina", "Digitalis", "S2", "S3"]), (1, ["S1", "S2", "S3"])]:
+        for status, titles in [(0, ["S1", "Rosa canina", "Digitalis", "Sources", "S2", "S3"]), (1, ["S1", "S2", "S3"])]:
             with self.subTest(status=status):
                 program, _ = self.stand_in(status)
                 path = os.environ["PATH"]
@@ -133,6 +213,45 @@ class ImpressExtensionTest(unittest.TestCase):
                 document = self.presentation(0, hidden=False)
                 ImportFromVellora(self.office.context).trigger("import")
                 self.assertEqual(self.titles(document), titles)
+
+
+    def test_the_extension_names_its_options_page_toolbar_and_icon(self):
+        leaf = self.configuration(OPTIONS_LEAF)
+        self.assertEqual(leaf.getByName("Label"), "Vellora Import")
+        self.assertEqual(leaf.getByName("Id"), "org.vellora.impress")  # the Extension Manager's Options button
+        self.assertTrue(os.path.isfile(self.installed_path(leaf.getByName("OptionsPage"))))
+        toolbar = self.configuration(TOOLBAR_STATES).getByName(TOOLBAR)
+        self.assertEqual((toolbar.getByName("UIName"), toolbar.getByName("Docked")), ("Vellora", True))
+        images = self.configuration(IMPORT_IMAGES)
+        self.assertEqual(png_size(self.installed_path(images.getByName("ImageSmallURL"))), (16, 16))
+        self.assertEqual(png_size(self.installed_path(images.getByName("ImageBigURL"))), (26, 26))
+
+    def test_the_options_page_shows_and_stores_the_options_the_next_import_uses(self):
+        self.addCleanup(vellora_options.write, self.office.context, vellora_options.Options())
+        document = self.presentation(0, hidden=False)
+        page, handler = self.options_page(document)
+        handler.callHandlerMethod(page, "initialize", "external_event")
+        self.assertEqual(self.shown(page), ([True, False, False], 1, ""))
+
+        program, record = self.stand_in(0, name="my-vellora-import")
+        page.getControl("TwoPictures").setState(True)
+        page.getControl("SourcesSlide").setState(0)
+        page.getControl("Program").setText(program)
+        handler.callHandlerMethod(page, "ok", "external_event")
+        settings = self.configuration(vellora_options.SETTINGS)
+        self.assertEqual([settings.getByName(n) for n in ("Program", "PicturesPerSlide", "SourcesSlide")],
+                         [program, 2, False])
+        # Reset shows what is stored, not what was changed since.
+        page.getControl("FourPictures").setState(True)
+        handler.callHandlerMethod(page, "back", "external_event")
+        self.assertEqual(self.shown(page), ([False, True, False], 0, program))
+
+        # The next import runs that program, two pictures a slide and no sources slide.
+        ImportFromVellora(self.office.context).trigger("import")
+        self.assertTrue(os.path.exists(record))
+        slides = deck_support.read_slides(document)
+        self.assertEqual([(s.title, s.pictures) for s in slides],
+                         [("S1", 0), ("Rosa canina · Digitalis", 2), ("S2", 0), ("S3", 0)])
 
 
 if __name__ == "__main__":

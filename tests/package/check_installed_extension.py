@@ -27,7 +27,7 @@ def check(what, found, expected):
 
 
 def main():
-    with office.Office(office.find_soffice()) as impress:
+    with office.Office(office.find_soffice(), bundled_extensions=True) as impress:
         context = impress.context
         extensions = context.getValueByName("/singletons/com.sun.star.deployment.ExtensionManager")
         bundled = [package.getIdentifier().Value

@@ -115,6 +115,19 @@ void TestImportDeck::deckRefusedBeforeAnyRequest_data()
         << QStringList{QStringLiteral("--deck"), QStringLiteral("slides.pdf"), QStringLiteral("--render-pages"),
                        QStringLiteral("pages")}
         << QStringLiteral("--render-pages imports nothing; it cannot build a --deck.");
+    QTest::newRow("three pictures a slide")
+        << QStringList{QStringLiteral("--deck"), QStringLiteral("slides.pdf"), QStringLiteral("--pictures-per-slide"),
+                       QStringLiteral("3")}
+        << QStringLiteral("--pictures-per-slide takes 1, 2 or 4: 3");
+    QTest::newRow("pictures a slide not a number")
+        << QStringList{QStringLiteral("--deck"), QStringLiteral("slides.pdf"), QStringLiteral("--pictures-per-slide"),
+                       QStringLiteral("two")}
+        << QStringLiteral("--pictures-per-slide takes 1, 2 or 4: two");
+    QTest::newRow("pictures a slide without a deck")
+        << QStringList{QStringLiteral("--pictures-per-slide"), QStringLiteral("2")}
+        << QStringLiteral("--pictures-per-slide shapes the deck; it needs --deck.");
+    QTest::newRow("no sources without a deck")
+        << QStringList{QStringLiteral("--no-sources")} << QStringLiteral("--no-sources shapes the deck; it needs --deck.");
 }
 
 void TestImportDeck::deckRefusedBeforeAnyRequest()
