@@ -18,7 +18,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   qt6-httpserver-dev qt6-websockets-dev
   libgl-dev fonts-dejavu-core
-  zlib1g-dev
+  zlib1g-dev libcurl4-openssl-dev
   curl
   clang libclang-rt-dev llvm
   libreoffice-impress python3-uno poppler-utils

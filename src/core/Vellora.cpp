@@ -6,8 +6,6 @@
 #include "core/VelloraSeams.h"
 #include "core/WizardCourse.h"
 #include "platform/GeneralFunctions.h"
-#include "platform/Inet.h"
-#include "platform/Prefetcher.h"
 #include "platform/Prompt.h"
 
 namespace {
@@ -30,7 +28,7 @@ bool runGuarded(Course &&course)
 // fetched ahead from now on.
 void fetchObjectsAhead(const Vellora &vellora)
 {
-    Inet::instance().prefetcher().start(PrefetchPlans::objects(vellora));
+    PrefetchPlans::fetchAhead(PrefetchPlans::objects(vellora));
 }
 
 } // namespace

@@ -17,9 +17,9 @@
 #include "SampleServer.h"
 #include "core/Vellora.h"
 #include "core/VelloraSeams.h"
-#include "platform/Inet.h"
-#include "platform/Prefetcher.h"
 #include "platform/WorkingFolder.h"
+#include "platform/http/Inet.h"
+#include "platform/http/Prefetcher.h"
 
 #include <QDir>
 #include <QTimer>
@@ -81,7 +81,7 @@ private slots:
     void overloadedServerTurnsFetchingAheadOff_data();
     void overloadedServerTurnsFetchingAheadOff();
     void cancelWithRequestsUnderWayEndsAtOnce();
-    void droppingEndsAWaitForTheRequestsUnderWay();
+    void droppingAbandonsTheRequestsUnderWay();
 
 private:
     // Runs the course over the nine favourites of /a; every description and
@@ -116,8 +116,8 @@ void TestPrefetching::init()
 void TestPrefetching::cleanup()
 {
     Prefetcher &prefetcher = Inet::instance().prefetcher();
-    prefetcher.setConnections(Prefetcher::DefaultConnections);
-    prefetcher.setWindow(Prefetcher::DefaultWindow);
+    prefetcher.setConnections(HttpLimits::DefaultConnections);
+    prefetcher.setWindow(HttpLimits::DefaultWindow);
     m_installed.reset();
     m_screens.reset();
     m_server.reset();
@@ -236,7 +236,7 @@ void TestPrefetching::cancelWithRequestsUnderWayEndsAtOnce()
     // All the room taken by held requests, the course waiting for one of
     // them: the progress dialog's Cancel (Ctrl-C does the same).
     connect(&server, &SampleServer::requestHeld, &context, [&] {
-        if (++held != Prefetcher::DefaultConnections - 1)
+        if (++held != HttpLimits::DefaultConnections - 1)
             return;
         aheadBeforeCancel = aheadFolders();
         Inet::instance().cancel();
@@ -248,7 +248,7 @@ void TestPrefetching::cancelWithRequestsUnderWayEndsAtOnce()
     // held requests.
     QVERIFY(!vellora.startWizard(11));
 
-    QCOMPARE(held, Prefetcher::DefaultConnections - 1);
+    QCOMPARE(held, HttpLimits::DefaultConnections - 1);
     QCOMPARE(aheadBeforeCancel.size(), 1); // the folder of their files
     QCOMPARE(m_prompt.messages().size(), 0);
     QCOMPARE(vellora.returnNumItems(), 0);
@@ -259,16 +259,16 @@ void TestPrefetching::cancelWithRequestsUnderWayEndsAtOnce()
     QCOMPARE(Inet::instance().stillExecuting(), false);
 }
 
-void TestPrefetching::droppingEndsAWaitForTheRequestsUnderWay()
+void TestPrefetching::droppingAbandonsTheRequestsUnderWay()
 {
-    // Two thumbnails fetched ahead and held for good. The component waits
-    // for them to end before it clears its connections (after an interim
-    // answer); a Cancel meanwhile abandons them, which ends that wait too.
+    // Two thumbnails fetched ahead and held for good: dropping the plan
+    // counts them off at once, and their files go with them.
     Prefetcher &prefetcher = Inet::instance().prefetcher();
     SampleServer &server = m_server->server();
     const QString base = m_server->baseUrl();
     prefetcher.start({{base + thumbnail(1), Prefetcher::Answer::Bytes, 60, 0},
-                      {base + thumbnail(2), Prefetcher::Answer::Bytes, 60, 0}});
+                      {base + thumbnail(2), Prefetcher::Answer::Bytes, 60, 0}},
+                     WorkingFolder::instance().path());
     QObject context;
     int held = 0;
     QEventLoop untilHeld;
@@ -276,23 +276,16 @@ void TestPrefetching::droppingEndsAWaitForTheRequestsUnderWay()
         if (++held == 2)
             untilHeld.quit();
     });
-    // Guards against a hang only; neither fires when the component works.
-    bool stuck = false;
-    QTimer::singleShot(60000, &context, [&] {
-        stuck = true;
-        untilHeld.quit();
-        emit prefetcher.settled();
-    });
     if (held < 2)
         untilHeld.exec();
     QCOMPARE(held, 2);
     QCOMPARE(prefetcher.inFlight(), 2);
+    QCOMPARE(aheadFolders().size(), 1);
 
-    QTimer::singleShot(0, &context, [&prefetcher] { prefetcher.dropAll(); });
-    prefetcher.backOffAndSettle();
+    prefetcher.dropAll();
 
-    QVERIFY(!stuck);
     QCOMPARE(prefetcher.inFlight(), 0);
+    QCOMPARE(aheadFolders(), QStringList());
 }
 
 QTEST_MAIN(TestPrefetching)
