@@ -5,9 +5,9 @@
 
 #include <QIODevice>
 
-AnswerBody::AnswerBody(AnswerKind kind, qint64 textLimit, QIODevice *device)
-    : m_sink(kind == AnswerKind::Bytes ? device : nullptr)
-    , m_spill(kind == AnswerKind::Text ? device : nullptr)
+AnswerBody::AnswerBody(AnswerKind kind, qint64 textLimit, QIODevice *sink, FileMaker spill)
+    : m_sink(kind == AnswerKind::Bytes ? sink : nullptr)
+    , m_makeSpill(kind == AnswerKind::Text ? std::move(spill) : FileMaker())
     , m_limit(textLimit)
 {
 }
@@ -33,7 +33,7 @@ TransferEnding AnswerBody::begin(long status, const QByteArray &contentEncoding,
     // counted as it grows.)
     if (!m_sink && announced > m_limit)
         return TransferEnding::TooLarge;
-    if (!m_sink && !m_spill && announced > 0)
+    if (!m_sink && !m_makeSpill && announced > 0)
         m_text.reserve(qsizetype(announced)); // one allocation for the whole body
     return TransferEnding::None;
 }
@@ -68,8 +68,14 @@ TransferEnding AnswerBody::finish()
 
 TransferEnding AnswerBody::keepText()
 {
-    if (!m_spill || m_text.size() < HttpLimits::HeldAheadText)
+    if (!m_makeSpill || m_text.size() < HttpLimits::HeldAheadText)
         return TransferEnding::None;
+    if (!m_spill)
+        m_spill = m_makeSpill();
+    if (!m_spill) {
+        m_writeError = QStringLiteral("no file could be made to hold it");
+        return TransferEnding::WriteFailed;
+    }
     if (!write(*m_spill, m_text))
         return TransferEnding::WriteFailed;
     m_spilled += m_text.size();

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -21,10 +22,14 @@ class QIODevice;
 class AnswerBody
 {
 public:
-    // A byte answer, written to `device`; or a text answer of at most
-    // `textLimit` bytes, which `device`, when given, holds beyond
-    // HttpLimits::HeldAheadText.
-    AnswerBody(AnswerKind kind, qint64 textLimit, QIODevice *device);
+    // A file for an answer that waits to be taken, made when first needed;
+    // null when none can be made.
+    using FileMaker = std::function<std::unique_ptr<QIODevice>()>;
+
+    // A byte answer, written to `sink`; or a text answer of at most
+    // `textLimit` bytes, which moves to a file that `spill` makes, when
+    // given, beyond HttpLimits::HeldAheadText.
+    AnswerBody(AnswerKind kind, qint64 textLimit, QIODevice *sink, FileMaker spill);
     ~AnswerBody();
     AnswerBody(const AnswerBody &) = delete;
     AnswerBody &operator=(const AnswerBody &) = delete;
@@ -36,6 +41,8 @@ public:
     TransferEnding take(QByteArrayView bytes);
     // After the last byte.
     TransferEnding finish();
+    // A fetch waits for the text now: what comes from here on stays in memory.
+    void keepInMemory() { m_makeSpill = nullptr; }
 
     bool isText() const { return m_sink == nullptr; }
     qint64 limit() const { return m_limit; }
@@ -54,8 +61,9 @@ private:
     TransferEnding keepText();
     bool write(QIODevice &to, QByteArrayView bytes);
 
-    QIODevice *m_sink = nullptr;  // bytes
-    QIODevice *m_spill = nullptr; // text, when it waits to be taken
+    QIODevice *m_sink = nullptr; // bytes
+    FileMaker m_makeSpill;       // text, when it waits to be taken
+    std::unique_ptr<QIODevice> m_spill;
     qint64 m_limit = 0;
     QByteArray m_text;
     qint64 m_spilled = 0;

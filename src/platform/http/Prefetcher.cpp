@@ -103,6 +103,14 @@ std::unique_ptr<Transfer> Prefetcher::take(const QString &address, const FetchSp
         // another text limit): the fetch asks the server itself.
         if (ahead && ahead->spec() != wanted)
             abandon(std::move(ahead));
+        // A request under way is the fetch's own from now on: it takes the
+        // connection kept for the fetch, and frees one for the plan.
+        if (ahead && !ahead->isDone()) {
+            --m_inFlight;
+            Transfer *taken = ahead.get();
+            taken->onDone = [this, taken] { noteBackOff(*taken); };
+            taken->body().keepInMemory();
+        }
         startMore();
         return ahead;
     }
@@ -133,14 +141,20 @@ bool Prefetcher::launch(Entry &entry)
     const QUrl url = fetchableUrl(entry.step.address);
     if (url.isEmpty())
         return false; // the fetch will fail at once without a request
-    std::unique_ptr<QTemporaryFile> file = newFile();
-    if (!file)
-        return false;
     const FetchSpec spec = m_settings.specFor(url, entry.step.answer, entry.step.timeoutUnits);
-    entry.transfer = std::make_unique<Transfer>(m_multi, spec, file.get());
-    entry.transfer->keep(std::move(file));
+    if (spec.kind == AnswerKind::Bytes) {
+        // Bytes wait in a file from the first; text only beyond a few KiB.
+        std::unique_ptr<QTemporaryFile> file = newFile();
+        if (!file)
+            return false;
+        entry.transfer = std::make_unique<Transfer>(m_multi, spec, file.get());
+        entry.transfer->keep(std::move(file));
+    } else {
+        if (!filesUsable())
+            return false;
+        entry.transfer = std::make_unique<Transfer>(m_multi, spec, nullptr, [this] { return newFile(); });
+    }
     Transfer *transfer = entry.transfer.get();
-    // Also when a fetch has taken it over meanwhile.
     transfer->onDone = [this, transfer] { finished(*transfer); };
     ++m_inFlight;
     m_furthestAhead = qMax(m_furthestAhead, entry.step.favourite - m_reached);
@@ -149,25 +163,37 @@ bool Prefetcher::launch(Entry &entry)
 
 void Prefetcher::finished(const Transfer &transfer)
 {
-    if (meansBackOff(transfer))
-        m_backedOff = true;
+    noteBackOff(transfer);
     --m_inFlight;
     startMore();
 }
 
-std::unique_ptr<QTemporaryFile> Prefetcher::newFile()
+void Prefetcher::noteBackOff(const Transfer &transfer)
+{
+    if (meansBackOff(transfer))
+        m_backedOff = true;
+}
+
+bool Prefetcher::filesUsable()
 {
     if (m_filesUnusable)
-        return nullptr;
+        return false;
     if (!m_files) {
         if (!m_folder.isEmpty())
             m_files = std::make_unique<QTemporaryDir>(m_folder + QStringLiteral("/ahead-XXXXXX"));
         if (!m_files || !m_files->isValid()) {
             m_files.reset();
             m_filesUnusable = true;
-            return nullptr;
+            return false;
         }
     }
+    return true;
+}
+
+std::unique_ptr<QTemporaryFile> Prefetcher::newFile()
+{
+    if (!filesUsable())
+        return nullptr;
     auto file = std::make_unique<QTemporaryFile>(m_files->filePath(QStringLiteral("XXXXXX")));
     if (!file->open())
         return nullptr;

@@ -27,7 +27,8 @@ class Transfer;
 // a request of its own.
 //
 // The server is a peer: at most connections() requests are under way at
-// once, the fetch's own included, and answers are fetched no further ahead
+// once, the fetch's own included (a request ahead that a fetch waits for is
+// the fetch's own), and answers are fetched no further ahead
 // than window() favourites past the one the caller has reached. A step marked
 // as a barrier holds back the steps after it until the caller has seen its
 // answer and called passBarrier(): a caller that may stop at that answer
@@ -93,9 +94,14 @@ private:
 
     void startMore();
     bool launch(Entry &entry);
+    // A request ahead ended, answered or failed.
     void finished(const Transfer &transfer);
+    // A server that answers so is spared further requests ahead.
+    void noteBackOff(const Transfer &transfer);
     // Lets a transfer ahead go that no fetch will take.
     void abandon(std::unique_ptr<Transfer> transfer);
+    // The folder of the plan's files, made when first needed.
+    bool filesUsable();
     std::unique_ptr<QTemporaryFile> newFile();
 
     CurlMulti &m_multi;

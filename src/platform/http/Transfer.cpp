@@ -44,11 +44,11 @@ constexpr char kUserAgent[] = "Mozilla/5.0";
 
 } // namespace
 
-Transfer::Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *body)
+Transfer::Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *sink, AnswerBody::FileMaker spill)
     : m_multi(multi)
     , m_spec(spec)
     , m_easy(curl_easy_init())
-    , m_body(spec.kind, spec.textLimit, body)
+    , m_body(spec.kind, spec.textLimit, sink, std::move(spill))
 {
     configure();
     m_multi.add(*this);

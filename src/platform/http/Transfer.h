@@ -19,8 +19,8 @@ class CurlMulti;
 // One request of the HTTP component on libcurl, from its start to its
 // answer: the synchronous fetch and the transfers ahead are made the same
 // way, here. Constructing it starts it on `multi`; its answer's body goes
-// where AnswerBody says (`body`: a byte answer's sink, or a text answer's
-// file when it waits to be taken; null for a text answer kept in memory).
+// where AnswerBody says (a byte answer to `sink`; a text answer into
+// memory, and into a file that `spill` makes when it waits to be taken).
 //
 // The component's own rules apply as the answer arrives: the time-out's
 // stretches (nothing arrived in one, or less than the least), the bounds
@@ -29,14 +29,14 @@ class CurlMulti;
 class Transfer
 {
 public:
-    Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *body);
+    Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *sink, AnswerBody::FileMaker spill = {});
     ~Transfer();
     Transfer(const Transfer &) = delete;
     Transfer &operator=(const Transfer &) = delete;
 
     const FetchSpec &spec() const { return m_spec; }
     CURL *handle() const { return m_easy; }
-    // A file of the transfer's own (its body or its spill), kept as long as it.
+    // A file of the transfer's own (where its bytes wait), kept as long as it.
     void keep(std::unique_ptr<QIODevice> file) { m_file = std::move(file); }
 
     // Called once when the transfer is done: answered, failed or ended. It

@@ -5,7 +5,10 @@
 //
 // The server holds the request fetched ahead until the test has seen it
 // arrive, so that it has been made, whatever the fetch does with it.
+// A text answer that comes whole before its fetch waits in a file beyond
+// what is held in memory, and is read back from there.
 
+#include "platform/http/HttpLimits.h"
 #include "platform/http/Inet.h"
 #include "platform/http/Prefetcher.h"
 
@@ -13,6 +16,7 @@
 #include "TestFiles.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +36,7 @@ private slots:
     void init();
     void answerIsTakenOnlyWhenFetchedAlike_data();
     void answerIsTakenOnlyWhenFetchedAlike();
+    void textBeyondWhatIsHeldInMemoryIsTakenWhole();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -100,6 +105,24 @@ void TestFetchedAhead::answerIsTakenOnlyWhenFetchedAlike()
         QCOMPARE(m_inet->openUrl(address), QString::fromUtf8(catalog));
     }
     QCOMPARE(server.requestLog(), QStringList(requests, kCatalog));
+}
+
+void TestFetchedAhead::textBeyondWhatIsHeldInMemoryIsTakenWhole()
+{
+    QByteArray text;
+    for (int line = 1; text.size() < 5 * HttpLimits::HeldAheadText; ++line)
+        text += "line " + QByteArray::number(line) + " of a long description\n";
+    const QString path = QStringLiteral("/long.txt");
+    m_server->server().setFault(path, Fault::body(text, "text/plain; charset=utf-8"));
+    const QString address = m_server->baseUrl() + path;
+    Prefetcher &prefetcher = m_inet->prefetcher();
+    prefetcher.start({{address, Prefetcher::Answer::Text, 5000, 0}}, m_folder->path());
+    // The answer comes whole before it is asked for.
+    while (prefetcher.inFlight() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    QCOMPARE(m_inet->openUrl(address), QString::fromUtf8(text));
+    QCOMPARE(m_server->server().requestLog(), QStringList{path});
 }
 
 QTEST_GUILESS_MAIN(TestFetchedAhead)
