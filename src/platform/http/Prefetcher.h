@@ -34,9 +34,9 @@ class Transfer;
 // answer and called passBarrier(): a caller that may stop at that answer
 // never finds requests made that it would not have made. A server that
 // answers 503, refuses a connection or drops one before it answers turns
-// fetching ahead off for the rest of the plan. Answers fetched ahead wait in
-// files of the folder the plan's owner names (bytes at once, text beyond a
-// few KiB), never in memory.
+// fetching ahead off for the rest of the plan. Bytes fetched ahead wait in
+// files of the folder the plan's owner names, and so does text beyond a few
+// KiB: what waits in memory stays small.
 class Prefetcher
 {
 public:
