@@ -23,7 +23,12 @@ struct FetchSpec
     QByteArray trustedAuthorities; // PEM; empty: the system's
 
     std::chrono::milliseconds timeout() const { return timeoutUnits * timeUnit; }
-    bool operator==(const FetchSpec &) const = default;
+    // Made as `other` is, the address aside.
+    bool madeAlike(const FetchSpec &other) const
+    {
+        return kind == other.kind && timeoutUnits == other.timeoutUnits && timeUnit == other.timeUnit
+            && textLimit == other.textLimit && trustedAuthorities == other.trustedAuthorities;
+    }
 };
 
 // The HTTP component's settings: they stay in force from one request to

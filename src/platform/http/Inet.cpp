@@ -50,18 +50,21 @@ std::unique_ptr<Transfer> Inet::fetch(const QString &address, AnswerKind kind, Q
 {
     if (m_current)
         raiseError(ErrorNumber::InetStillExecuting, QStringLiteral("Still executing last request"));
-    const QUrl url = fetchableUrl(address);
-    if (url.isEmpty()) {
-        raiseError(ErrorNumber::InetInvalidUrl,
-                   QStringLiteral("\"%1\" is not a valid http:// or https:// address").arg(address));
-    }
 
-    ++m_requestCount;
-    const FetchSpec spec = m_settings.specFor(url, kind, m_settings.requestTimeout);
+    // An answer fetched ahead was fetched from this very address, which was
+    // a valid one then: only a fetch of its own needs the address read.
+    FetchSpec spec = m_settings.specFor(QUrl(), kind, m_settings.requestTimeout);
     std::unique_ptr<Transfer> transfer = m_prefetcher->take(address, spec);
     const bool fetchedAhead = transfer != nullptr;
-    if (!fetchedAhead)
+    if (!fetchedAhead) {
+        spec.url = fetchableUrl(address);
+        if (spec.url.isEmpty()) {
+            raiseError(ErrorNumber::InetInvalidUrl,
+                       QStringLiteral("\"%1\" is not a valid http:// or https:// address").arg(address));
+        }
         transfer = std::make_unique<Transfer>(*m_multi, spec, sink);
+    }
+    ++m_requestCount;
     await(*transfer);
     // Bytes fetched ahead waited in a file of their own.
     if (fetchedAhead && sink && !transfer->failed())

@@ -101,7 +101,7 @@ std::unique_ptr<Transfer> Prefetcher::take(const QString &address, const FetchSp
             m_planned.erase(planned);
         // Fetched otherwise than the fetch asks for it now (another time-out,
         // another text limit): the fetch asks the server itself.
-        if (ahead && ahead->spec() != wanted)
+        if (ahead && !ahead->spec().madeAlike(wanted))
             abandon(std::move(ahead));
         // A request under way is the fetch's own from now on: it takes the
         // connection kept for the fetch, and frees one for the plan.

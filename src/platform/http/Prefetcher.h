@@ -77,10 +77,10 @@ public:
     // was started; for diagnostics.
     qint32 furthestAhead() const { return m_furthestAhead; }
 
-    // For the component's fetch of `address`, made to `wanted`: the planned
-    // step is taken out of the plan, and what was fetched for it (it may
-    // still be in flight) goes to the caller when it was fetched to that
-    // spec; nothing otherwise.
+    // For the component's fetch of `address`, made as `wanted` says (its
+    // URL aside: the address names it): the planned step is taken out of
+    // the plan, and what was fetched for it (it may still be in flight) goes
+    // to the caller when it was made alike; nothing otherwise.
     std::unique_ptr<Transfer> take(const QString &address, const FetchSpec &wanted);
 
 private:
