@@ -3,9 +3,26 @@
 #include "CurlFloor.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 namespace {
+
+// The requests of `made` beyond those of `needed` for the same target.
+qsizetype requestsBeyond(const QStringList &made, const QStringList &needed)
+{
+    QHash<QString, qsizetype> left;
+    for (const QString &target : needed)
+        ++left[target];
+    qsizetype beyond = 0;
+    for (const QString &target : made) {
+        if (left.value(target) > 0)
+            --left[target];
+        else
+            ++beyond;
+    }
+    return beyond;
+}
 
 struct ImportRun
 {
@@ -82,6 +99,7 @@ bool runTurn(const LoadSetup &setup, Round &round, QTextStream &err)
     round.parallelFloor.append(*parallelFloor);
     round.requests = sequential->requests.size();
     round.importRequests = import->requests.size();
+    round.requestsNotTaken = requestsBeyond(import->requests, sequential->requests);
     return true;
 }
 

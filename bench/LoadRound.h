@@ -25,6 +25,10 @@ struct Round
     QList<Usage> parallelFloor;
     qsizetype requests = 0;       // made by the sequential import, and so by both floors
     qsizetype importRequests = 0; // made by the import fetching ahead
+    // Requests of the import beyond the sequential import's for the same
+    // address: answers fetched ahead that the course did not take, because
+    // it fetched them otherwise (another time-out, another text limit).
+    qsizetype requestsNotTaken = 0;
 };
 
 // The sample server serving the synthetic set of `trip`, every answer held for

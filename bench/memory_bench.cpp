@@ -57,13 +57,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption textSize(QStringLiteral("text-size"),
                                       QStringLiteral("Size of the large text answers in MiB (default 512)."),
                                       QStringLiteral("MiB"), QStringLiteral("512"));
-    const QCommandLineOption headers(
-        QStringLiteral("headers"),
-        QStringLiteral("Also answer the My Favorites page with header lines without end: it lasts the "
-                       "page's time-out of 120 s."));
     const QCommandLineOption importProgram = importProgramOption();
     const QCommandLineOption serverProgram = serverProgramOption();
-    parser.addOptions({size, textSize, headers, importProgram, serverProgram});
+    parser.addOptions({size, textSize, importProgram, serverProgram});
     parser.process(app);
 
     const qint64 mebibyte = 1024 * 1024;
@@ -83,10 +79,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("%1 MiB My Favorites page").arg(parser.value(textSize)),
          {favorites + QStringLiteral("=large-body:") + largeText}},
         {QStringLiteral("description, gzip bomb of 1 GiB"), {description + QStringLiteral("=gzip:bomb")}},
+        {QStringLiteral("My Favorites page, endless headers"), {favorites + QStringLiteral("=endless-headers")}},
     };
-    if (parser.isSet(headers))
-        scenarios.append({QStringLiteral("My Favorites page, endless headers"),
-                          {favorites + QStringLiteral("=endless-headers")}});
 
     out << "Peak resident memory of vellora-import --unattended over the sample favourites.\n"
         << QStringLiteral("%1 %2 %3 %4 %5\n")

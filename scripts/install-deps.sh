@@ -25,7 +25,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   qt6-httpserver-dev qt6-websockets-dev
   libgl-dev fonts-dejavu-core
-  zlib1g-dev
+  zlib1g-dev libcurl4-openssl-dev
   libreoffice-impress python3-uno
 )
 # The package: CPack's DEB generator finds the library dependencies with

@@ -14,8 +14,8 @@
 #include "core/Vellora.h"
 #include "core/VelloraSeams.h"
 #include "platform/ConsolePrompt.h"
-#include "platform/Inet.h"
-#include "platform/Prefetcher.h"
+#include "platform/http/Inet.h"
+#include "platform/http/Prefetcher.h"
 #include "platform/Prompt.h"
 #include "wizard/QtScreens.h"
 

@@ -1,7 +1,7 @@
 #include "collection/Metadata.h"
 
 #include "collection/ConfigFileFormat.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 #include "platform/ServerAddress.h"

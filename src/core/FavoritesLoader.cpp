@@ -9,8 +9,8 @@
 #include "core/PrefetchPlans.h"
 #include "platform/GeneralFunctions.h"
 #include "core/Screens.h"
-#include "platform/Inet.h"
-#include "platform/Prefetcher.h"
+#include "platform/http/Inet.h"
+#include "platform/http/Prefetcher.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 #include "platform/ServerAddress.h"
@@ -78,7 +78,7 @@ bool WizardCourse::getFavorites()
 
         // Every request of the loading is known now: they are fetched ahead
         // while the favourites are read one after the other.
-        inet.prefetcher().start(PrefetchPlans::loading(favorites, szServerURL, inet.requestTimeout()));
+        PrefetchPlans::fetchAhead(PrefetchPlans::loading(favorites, szServerURL, inet.requestTimeout()));
         const bool parsed = parseFavorites(favorites);
         inet.prefetcher().dropAll(); // what the loading did not ask for
         if (!parsed) {

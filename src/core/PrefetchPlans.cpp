@@ -8,6 +8,8 @@
 #include "platform/GeneralFunctions.h"
 #include "platform/NumberedError.h"
 #include "platform/ServerAddress.h"
+#include "platform/WorkingFolder.h"
+#include "platform/http/Inet.h"
 
 #include <QHash>
 
@@ -97,4 +99,9 @@ QList<Step> PrefetchPlans::objects(const Vellora &vellora)
         }
     }
     return plan;
+}
+
+void PrefetchPlans::fetchAhead(const QList<Step> &plan)
+{
+    Inet::instance().prefetcher().start(plan, WorkingFolder::instance().path());
 }

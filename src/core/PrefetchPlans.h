@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Prefetcher.h"
+#include "platform/http/Prefetcher.h"
 
 #include <QList>
 #include <QString>
@@ -24,5 +24,9 @@ QList<Prefetcher::Step> loading(const QString &favorites, const QString &serverU
 // its displayed pages; those already fetched are not fetched again. Each
 // object counts as one favourite of the window.
 QList<Prefetcher::Step> objects(const Vellora &vellora);
+
+// Fetches `plan` ahead on the process's HTTP component, in place of any plan
+// before it; the answers wait in the process's working folder.
+void fetchAhead(const QList<Prefetcher::Step> &plan);
 
 } // namespace PrefetchPlans

@@ -5,8 +5,7 @@
 #include "core/Screens.h"
 #include "core/VelloraSeams.h"
 #include "core/WizardCourse.h"
-#include "platform/Inet.h"
-#include "platform/Prefetcher.h"
+#include "platform/GeneralFunctions.h"
 #include "platform/Prompt.h"
 
 namespace {
@@ -29,7 +28,7 @@ bool runGuarded(Course &&course)
 // fetched ahead from now on.
 void fetchObjectsAhead(const Vellora &vellora)
 {
-    Inet::instance().prefetcher().start(PrefetchPlans::objects(vellora));
+    PrefetchPlans::fetchAhead(PrefetchPlans::objects(vellora));
 }
 
 } // namespace

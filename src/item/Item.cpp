@@ -2,7 +2,7 @@
 
 #include "collection/Metadata.h"
 #include "platform/GeneralFunctions.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 #include "platform/ServerAddress.h"

@@ -5,7 +5,7 @@
 
 #include "collection/Metadata.h"
 #include "item/DescriptionFormat.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "platform/ErrorRaising.h"
 #include "platform/ServerAddress.h"
 

@@ -1,7 +1,7 @@
 #include "wizard/QtScreens.h"
 
 #include "platform/ErrorRaising.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "wizard/MessageBoxPrompt.h"
 #include "wizard/QtChooserScreen.h"
 #include "wizard/QtSummaryScreen.h"

@@ -3,7 +3,7 @@
 // asked when another request is still under way.
 
 #include "collection/Metadata.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "ItemsTestSupport.h"
 #include "ServerThread.h"
 

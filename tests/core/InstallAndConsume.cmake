@@ -34,7 +34,8 @@ foreach(expected "Vellora::startWizard(int)" "Vellora::getItem(int) const" "Item
   endif()
 endforeach()
 string(REPLACE "\n" ";" lines "${symbols}")
-set(internal Inet WorkingFolder AtomicFile Prompt ConsolePrompt MessageBoxPrompt ScopedPrompt
+set(internal Inet Prefetcher CurlMulti Transfer AnswerBody ContentDecoder WorkingFolder AtomicFile Prompt
+             ConsolePrompt MessageBoxPrompt ScopedPrompt
              ConfigFileFormat ContentCollection CompoundKind CompoundKinds TextDecoding GeneralFunctions
              qvRegUtils ServerUrlList WizardCourse DefaultScreens VelloraSeams Screens QtScreens
              dialogWorking frmAbout ProgressText ItemInternals MetadataInternals)

@@ -13,7 +13,7 @@
 #include "core/Vellora.h"
 #include "core/VelloraSeams.h"
 #include "item/Item.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "RecordingPrompt.h"
 
 #include <QtTest>

@@ -8,7 +8,7 @@
 #include "SampleServer.h"
 #include "core/Vellora.h"
 #include "core/VelloraSeams.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "RecordingPrompt.h"
 
 #include <QTcpServer>

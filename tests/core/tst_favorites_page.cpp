@@ -158,9 +158,8 @@ void TestFavoritesPage::serverUrlEndingInSlashIsUsedUnchanged()
 
     QVERIFY(vellora.startWizard(11));
 
-    // The trailing "/" is kept: the item addresses show it. (Qt's HTTP stack
-    // sends a path beginning with "//" with one slash.)
-    QVERIFY(m_server->server().requestLog().constFirst().endsWith(QStringLiteral("/cgi-bin/getfavorites.exe")));
+    // The trailing "/" is kept: the request and the item addresses show it.
+    QCOMPARE(m_server->server().requestLog().constFirst(), QStringLiteral("//cgi-bin/getfavorites.exe"));
     QCOMPARE(vellora.getItem(1)->szObjectURL, m_server->baseUrl() + QStringLiteral("//b/image/5.jpg"));
     QCOMPARE(vellora.getItem(1)->szCollection, QStringLiteral("Beta"));
     QCOMPARE(vellora.getTitle(1), QStringLiteral("T b5"));

@@ -17,9 +17,9 @@
 #include "SampleServer.h"
 #include "core/Vellora.h"
 #include "core/VelloraSeams.h"
-#include "platform/Inet.h"
-#include "platform/Prefetcher.h"
 #include "platform/WorkingFolder.h"
+#include "platform/http/Inet.h"
+#include "platform/http/Prefetcher.h"
 
 #include <QDir>
 #include <QTimer>
@@ -81,7 +81,7 @@ private slots:
     void overloadedServerTurnsFetchingAheadOff_data();
     void overloadedServerTurnsFetchingAheadOff();
     void cancelWithRequestsUnderWayEndsAtOnce();
-    void droppingEndsAWaitForTheRequestsUnderWay();
+    void droppingAbandonsTheRequestsUnderWay();
 
 private:
     // Runs the course over the nine favourites of /a; every description and
@@ -116,8 +116,8 @@ void TestPrefetching::init()
 void TestPrefetching::cleanup()
 {
     Prefetcher &prefetcher = Inet::instance().prefetcher();
-    prefetcher.setConnections(Prefetcher::DefaultConnections);
-    prefetcher.setWindow(Prefetcher::DefaultWindow);
+    prefetcher.setConnections(HttpLimits::DefaultConnections);
+    prefetcher.setWindow(HttpLimits::DefaultWindow);
     m_installed.reset();
     m_screens.reset();
     m_server.reset();
@@ -153,15 +153,16 @@ void TestPrefetching::heldRequestsShowTheBounds_data()
     QTest::addColumn<int>("window");
     QTest::addColumn<int>("held"); // requests of /a's favourites under way at once
 
-    // One connection stays free for a request of the course's own. The
-    // configuration is answered at once and its connection goes to the next
-    // request; the others are held.
-    QTest::newRow("6 connections") << 6 << 16 << 5;
-    QTest::newRow("3 connections") << 3 << 16 << 2;
+    // One connection is the course's own: the request ahead that it waits
+    // for (favourite 1's description) takes it, and the plan has the others.
+    // The configuration is answered at once and its connection goes to the
+    // next request; the others are held.
+    QTest::newRow("6 connections") << 6 << 16 << 6;
+    QTest::newRow("3 connections") << 3 << 16 << 3;
     // The favourite the course waits for and the one after it: the
     // configuration's answer starts nothing more.
     QTest::newRow("window of 1 favourite") << 6 << 1 << 4;
-    QTest::newRow("window of 2 favourites") << 6 << 2 << 5;
+    QTest::newRow("window of 2 favourites") << 6 << 2 << 6;
 }
 
 void TestPrefetching::heldRequestsShowTheBounds()
@@ -206,15 +207,15 @@ void TestPrefetching::overloadedServerTurnsFetchingAheadOff()
 {
     QFETCH(QString, configurationFault);
     QFETCH(bool, backsOff);
-    // Room for the configuration and two favourites at once; the
-    // configuration is answered first, all else is held.
+    // The configuration is answered first, all else is held.
     if (!configurationFault.isEmpty())
         m_server->server().setFault(kConfiguration, Fault::fromText(configurationFault).value());
 
-    // Answered, the configuration frees its connection for favourite 3's
-    // description; refused, it leaves the rest to the course, one request
-    // after the other.
-    const int held = backsOff ? 4 : 5;
+    // Taken over by the course, the configuration frees a connection for
+    // favourite 3's description. Answered, it lets favourite 3's thumbnail
+    // follow once the course waits for favourite 1; refused, it leaves the
+    // rest to the course, one request after the other.
+    const int held = backsOff ? 5 : 6;
     const QStringList atRelease = runHolding(held);
 
     QVERIFY(m_loaded);
@@ -223,7 +224,7 @@ void TestPrefetching::overloadedServerTurnsFetchingAheadOff()
     QCOMPARE(sorted(atRelease.mid(2)), sorted(QStringList{kConfiguration} + loadingOf(1, kRecords).mid(0, held)));
     if (backsOff) {
         // From the release on, the loading asks for each answer when it needs it.
-        QCOMPARE(log.mid(atRelease.size(), 2 * kRecords - held), loadingOf(3, kRecords));
+        QCOMPARE(log.mid(atRelease.size(), 2 * kRecords - held), loadingOf(1, kRecords).mid(held));
     }
 }
 
@@ -236,7 +237,7 @@ void TestPrefetching::cancelWithRequestsUnderWayEndsAtOnce()
     // All the room taken by held requests, the course waiting for one of
     // them: the progress dialog's Cancel (Ctrl-C does the same).
     connect(&server, &SampleServer::requestHeld, &context, [&] {
-        if (++held != Prefetcher::DefaultConnections - 1)
+        if (++held != HttpLimits::DefaultConnections)
             return;
         aheadBeforeCancel = aheadFolders();
         Inet::instance().cancel();
@@ -248,7 +249,7 @@ void TestPrefetching::cancelWithRequestsUnderWayEndsAtOnce()
     // held requests.
     QVERIFY(!vellora.startWizard(11));
 
-    QCOMPARE(held, Prefetcher::DefaultConnections - 1);
+    QCOMPARE(held, HttpLimits::DefaultConnections);
     QCOMPARE(aheadBeforeCancel.size(), 1); // the folder of their files
     QCOMPARE(m_prompt.messages().size(), 0);
     QCOMPARE(vellora.returnNumItems(), 0);
@@ -259,16 +260,16 @@ void TestPrefetching::cancelWithRequestsUnderWayEndsAtOnce()
     QCOMPARE(Inet::instance().stillExecuting(), false);
 }
 
-void TestPrefetching::droppingEndsAWaitForTheRequestsUnderWay()
+void TestPrefetching::droppingAbandonsTheRequestsUnderWay()
 {
-    // Two thumbnails fetched ahead and held for good. The component waits
-    // for them to end before it clears its connections (after an interim
-    // answer); a Cancel meanwhile abandons them, which ends that wait too.
+    // Two thumbnails fetched ahead and held for good: dropping the plan
+    // counts them off at once, and their files go with them.
     Prefetcher &prefetcher = Inet::instance().prefetcher();
     SampleServer &server = m_server->server();
     const QString base = m_server->baseUrl();
     prefetcher.start({{base + thumbnail(1), Prefetcher::Answer::Bytes, 60, 0},
-                      {base + thumbnail(2), Prefetcher::Answer::Bytes, 60, 0}});
+                      {base + thumbnail(2), Prefetcher::Answer::Bytes, 60, 0}},
+                     WorkingFolder::instance().path());
     QObject context;
     int held = 0;
     QEventLoop untilHeld;
@@ -276,23 +277,16 @@ void TestPrefetching::droppingEndsAWaitForTheRequestsUnderWay()
         if (++held == 2)
             untilHeld.quit();
     });
-    // Guards against a hang only; neither fires when the component works.
-    bool stuck = false;
-    QTimer::singleShot(60000, &context, [&] {
-        stuck = true;
-        untilHeld.quit();
-        emit prefetcher.settled();
-    });
     if (held < 2)
         untilHeld.exec();
     QCOMPARE(held, 2);
     QCOMPARE(prefetcher.inFlight(), 2);
+    QCOMPARE(aheadFolders().size(), 1);
 
-    QTimer::singleShot(0, &context, [&prefetcher] { prefetcher.dropAll(); });
-    prefetcher.backOffAndSettle();
+    prefetcher.dropAll();
 
-    QVERIFY(!stuck);
     QCOMPARE(prefetcher.inFlight(), 0);
+    QCOMPARE(aheadFolders(), QStringList());
 }
 
 QTEST_MAIN(TestPrefetching)

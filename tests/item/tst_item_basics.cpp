@@ -3,7 +3,7 @@
 
 #include "collection/Metadata.h"
 #include "item/Item.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "ItemsTestSupport.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "collection/Metadata.h"
 #include "collection/MetadataInternals.h"
 #include "item/Item.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "ItemsTestSupport.h"
 #include "ServerThread.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Inet.h"
-#include "platform/Prefetcher.h"
+#include "platform/http/Inet.h"
+#include "platform/http/Prefetcher.h"
 
 // For the life of the guard the HTTP component fetches nothing ahead: a test
 // that watches the server for the course's own requests, or for the moment

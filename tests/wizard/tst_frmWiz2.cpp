@@ -12,7 +12,7 @@
 #include "collection/ContentCollection.h"
 #include "collection/Metadata.h"
 #include "item/Item.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "wizard/ChooserLayout.h"
 #include "wizard/ItemListView.h"
 #include "wizard/QtChooserScreen.h"

@@ -8,7 +8,7 @@
 
 #include "collection/ContentCollection.h"
 #include "item/Item.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "wizard/Twips.h"
 #include "wizard/frmWizFinal.h"
 

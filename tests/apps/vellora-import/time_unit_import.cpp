@@ -7,7 +7,7 @@
 
 #include "ImportProgram.h"
 
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 
 #include <QCoreApplication>
 

@@ -819,12 +819,12 @@ void TestFaultMatrix::everyKindAgainstEveryFault()
         requests[sequential].sort();
         QVERIFY(QDir(m_out).removeRecursively());
     }
-    // Qt's HTTP stack sends a GET again by itself when its connection is
-    // reset before it has read an answer (a reset drops what the client had
-    // not read yet), or closes between the hops of a redirect; how often
-    // depends on which connection the request met, in either mode. Those
-    // rows ask for the same addresses; the others the same number of times.
-    if (fault == u"reset" || fault == u"reset-mid-body" || fault == u"redirect:itself") {
+    // libcurl sends a GET again by itself, once, when a kept-alive
+    // connection is reset before any byte of the answer came (the server may
+    // have closed it just as the request left); whether a request met such a
+    // connection depends on the mode. Those rows ask for the same addresses;
+    // the others the same number of times.
+    if (fault == u"reset") {
         const QSet<QString> ahead(requests[false].cbegin(), requests[false].cend());
         const QSet<QString> asked(requests[true].cbegin(), requests[true].cend());
         QCOMPARE(ahead, asked);

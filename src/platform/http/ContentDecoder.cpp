@@ -1,6 +1,6 @@
-#include "platform/ContentDecoder.h"
+#include "platform/http/ContentDecoder.h"
 
-#include "platform/GrowingBuffer.h"
+#include "platform/http/GrowingBuffer.h"
 
 #include <zlib.h>
 

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "platform/InetRequest.h"
+#include "platform/http/FetchSpec.h"
+#include "platform/http/HttpLimits.h"
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <deque>
 #include <memory>
 
-class Inet;
+class CurlMulti;
 class QTemporaryDir;
 class QTemporaryFile;
+class Transfer;
 
 // Fetching ahead for the HTTP component. A caller that knows which addresses
 // it will ask for, and in which order, hands them over as a plan; the
@@ -21,23 +21,26 @@ class QTemporaryFile;
 // connections, and a fetch of the component for a planned address takes the
 // answer fetched ahead (or waits for the one in flight) instead of asking
 // the server again. The answer taken is the one the fetch would have had:
-// its status, its body, or its failure, with the same message; each planned
-// request is made once at most, and a retry is a request of its own.
+// it is taken only when it was fetched exactly as the fetch would fetch it
+// (FetchSpec: address, kind, time-out, text limit), else the fetch asks the
+// server itself. Each planned request is made once at most, and a retry is
+// a request of its own.
 //
 // The server is a peer: at most connections() requests are under way at
-// once, the fetch's own included, and answers are fetched no further ahead
+// once, the fetch's own included (a request ahead that a fetch waits for is
+// the fetch's own), and answers are fetched no further ahead
 // than window() favourites past the one the caller has reached. A step marked
 // as a barrier holds back the steps after it until the caller has seen its
 // answer and called passBarrier(): a caller that may stop at that answer
 // never finds requests made that it would not have made. A server that
 // answers 503, refuses a connection or drops one before it answers turns
-// fetching ahead off for the rest of the plan. Bytes fetched ahead wait in files of the process's working
-// folder, text beyond a few KiB too, never in memory.
-class Prefetcher : public QObject
+// fetching ahead off for the rest of the plan. Bytes fetched ahead wait in
+// files of the folder the plan's owner names, and so does text beyond a few
+// KiB: what waits in memory stays small.
+class Prefetcher
 {
-    Q_OBJECT
 public:
-    enum class Answer { Text, Bytes };
+    using Answer = AnswerKind;
     struct Step
     {
         QString address;
@@ -47,26 +50,24 @@ public:
         bool barrier = false;   // later steps wait for passBarrier()
     };
 
-    static constexpr int DefaultConnections = 6; // the usual figure of a browser
-    static constexpr int MostConnections = 6;
-    static constexpr qint32 DefaultWindow = 16;
-
-    explicit Prefetcher(Inet &inet);
-    ~Prefetcher() override;
+    // Transfers start on `multi`, with the component's `settings` in force
+    // at their start.
+    Prefetcher(CurlMulti &multi, const FetchSettings &settings);
+    ~Prefetcher();
 
     // Off: plans are ignored and every fetch asks the server itself.
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
-    // Two at least (one is the fetch's own); six at most, which is what the
-    // network access of Qt 6.4 opens to one server.
-    void setConnections(int connections) { m_connections = qBound(2, connections, MostConnections); }
+    // Two at least (one is the fetch's own), HttpLimits::MostConnections at most.
+    void setConnections(int connections) { m_connections = qBound(2, connections, HttpLimits::MostConnections); }
     int connections() const { return m_connections; }
     void setWindow(qint32 favourites) { m_window = qMax(1, favourites); }
     qint32 window() const { return m_window; }
 
     // Replaces the plan (what was fetched ahead for the last one is dropped)
-    // and starts fetching.
-    void start(const QList<Step> &plan);
+    // and starts fetching; the answers wait in a folder made inside `folder`
+    // (nothing is fetched ahead when it is empty or unusable).
+    void start(const QList<Step> &plan, const QString &folder);
     void passBarrier();
     // Drops the plan: requests in flight are abandoned, their files removed.
     void dropAll();
@@ -76,50 +77,38 @@ public:
     // was started; for diagnostics.
     qint32 furthestAhead() const { return m_furthestAhead; }
 
-    // A request fetched ahead.
-    struct Ahead
-    {
-        ~Ahead();
-        InetRequest request;
-        std::unique_ptr<QTemporaryFile> file; // its body (bytes) or its spill (text)
-        std::unique_ptr<QTimer> stretch;      // the time-out's low-speed stretches
-        std::unique_ptr<QObject> context;     // its connections go with it
-        Prefetcher *owner = nullptr;          // counts it off when it ends
-        bool done = false;
-    };
-
-    // For the component's fetch of `address`: the planned step is taken out
-    // of the plan; what was fetched for it, if anything was started (it may
-    // still be in flight), goes to the caller.
-    std::unique_ptr<Ahead> take(const QString &address, Answer answer);
-
-    // Stops starting requests and waits for those in flight to end (their
-    // answers stay for the fetches that ask for them).
-    void backOffAndSettle();
-
-signals:
-    void settled(); // the last request in flight ended
+    // For the component's fetch of `address`, made as `wanted` says (its
+    // URL aside: the address names it): the planned step is taken out of
+    // the plan, and what was fetched for it (it may still be in flight) goes
+    // to the caller when it was made alike; nothing otherwise.
+    std::unique_ptr<Transfer> take(const QString &address, const FetchSpec &wanted);
 
 private:
     struct Entry
     {
         Step step;
         int barriersBefore = 0;
-        std::unique_ptr<Ahead> ahead;
+        std::unique_ptr<Transfer> transfer;
         bool unusable = false; // not an address the component would fetch
     };
 
     void startMore();
     bool launch(Entry &entry);
-    void finished(Ahead &ahead);
-    // A request under way ended, answered or abandoned.
-    void countOff();
-    QTemporaryFile *newFile();
+    // A request ahead ended, answered or failed.
+    void finished(const Transfer &transfer);
+    // A server that answers so is spared further requests ahead.
+    void noteBackOff(const Transfer &transfer);
+    // Lets a transfer ahead go that no fetch will take.
+    void abandon(std::unique_ptr<Transfer> transfer);
+    // The folder of the plan's files, made when first needed.
+    bool filesUsable();
+    std::unique_ptr<QTemporaryFile> newFile();
 
-    Inet &m_inet;
+    CurlMulti &m_multi;
+    const FetchSettings &m_settings;
     bool m_enabled = true;
-    int m_connections = DefaultConnections;
-    qint32 m_window = DefaultWindow;
+    int m_connections = HttpLimits::DefaultConnections;
+    qint32 m_window = HttpLimits::DefaultWindow;
     std::deque<Entry> m_plan;
     QHash<QString, int> m_planned; // address -> steps for it still in the plan
     qint32 m_reached = 0;          // the favourite the caller has reached
@@ -127,6 +116,7 @@ private:
     int m_inFlight = 0;
     qint32 m_furthestAhead = 0;
     bool m_backedOff = false;
+    QString m_folder;
     bool m_filesUnusable = false;
     std::unique_ptr<QTemporaryDir> m_files;
 };

@@ -4,8 +4,9 @@
 // to theirs.
 
 #include "ErrorOf.h"
-#include "platform/Inet.h"
 #include "platform/NumberedError.h"
+#include "platform/http/HttpLimits.h"
+#include "platform/http/Inet.h"
 
 #include "LargeBody.h"
 #include "ServerThread.h"
@@ -13,7 +14,6 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QNetworkReply>
 #include <QTest>
 #include <QUrl>
 
@@ -39,7 +39,8 @@ QByteArray textOfSize(qint64 size)
 }
 
 // Compares what is written to it with the body of Fault::largeBody as it
-// comes, so that a large body needs no copy in memory.
+// comes, so that a large body needs no copy in memory; notes the largest
+// write, what the answer held in memory on its way.
 class LargeBodySink : public QIODevice
 {
 public:
@@ -47,6 +48,7 @@ public:
     bool isSequential() const override { return true; }
     qint64 received() const { return m_received; }
     qint64 firstDifference() const { return m_firstDifference; }
+    qint64 largestWrite() const { return m_largestWrite; }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
@@ -55,12 +57,14 @@ protected:
         if (m_firstDifference < 0 && QByteArrayView(data, size) != LargeBody::piece(m_received, size))
             m_firstDifference = m_received;
         m_received += size;
+        m_largestWrite = qMax(m_largestWrite, size);
         return size;
     }
 
 private:
     qint64 m_received = 0;
     qint64 m_firstDifference = -1;
+    qint64 m_largestWrite = 0;
 };
 
 } // namespace
@@ -78,14 +82,10 @@ private slots:
     void textAnswerUpToTheLimitArrives_data();
     void textAnswerUpToTheLimitArrives();
     void byteAnswerStreamsBeyondTheTextLimit();
-    void answersAreReadThroughABoundedBuffer_data();
-    void answersAreReadThroughABoundedBuffer();
-    void largeByteAnswerArrivesWhole();
+    void largeByteAnswerArrivesWholeABufferAtATime();
     void headersBeyondTheLimitFail_data();
     void headersBeyondTheLimitFail();
     void headersUpToTheLimitPass();
-    void endlessHeadersEndWithTheTimeout_data();
-    void endlessHeadersEndWithTheTimeout();
 
 private:
     QString host() const { return QUrl(m_server->baseUrl()).authority(); }
@@ -115,8 +115,7 @@ void TestInetLimits::slowSteadyAnswerCompletes()
 {
     // 2 KiB every 5 ms: the 512 pieces of 1 MiB take at least 2.56 s, more
     // than ten stretches of 200 units, and every stretch brings more than
-    // 1 KiB. (Qt resets its transfer time-out only as often as it reports
-    // progress, every 100 ms, so a stretch is kept well above that.)
+    // 1 KiB.
     const int timeout = 200;
     m_server->server().setFault(kLarge, Fault::pacedBody(2048));
     m_inet->setRequestTimeout(timeout);
@@ -201,62 +200,31 @@ void TestInetLimits::byteAnswerStreamsBeyondTheTextLimit()
     QCOMPARE(sink.data(), textOfSize(kLargeSize));
 }
 
-void TestInetLimits::answersAreReadThroughABoundedBuffer_data()
+void TestInetLimits::largeByteAnswerArrivesWholeABufferAtATime()
 {
-    QTest::addColumn<bool>("asBytes");
-    QTest::newRow("text") << false;
-    QTest::newRow("bytes") << true;
-}
-
-void TestInetLimits::answersAreReadThroughABoundedBuffer()
-{
-    // Without a bound, Qt reads the network as fast as it can, whatever the
-    // reader keeps up with: the memory of a download would follow its size.
-    QFETCH(bool, asBytes);
-    m_server->server().setFault(kSmall, Fault::hold());
-    qint64 bufferSize = -1;
-    // While the server holds the request, its reply is there to look at.
-    const QMetaObject::Connection held = connect(
-        &m_server->server(), &SampleServer::requestHeld, this,
-        [&] {
-            if (const auto *reply = m_inet->findChild<QNetworkReply *>())
-                bufferSize = reply->readBufferSize();
-            m_server->server().releaseHeld();
-        },
-        Qt::QueuedConnection);
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    if (asBytes)
-        QCOMPARE(m_inet->openUrl(m_server->baseUrl() + kSmall, sink), kSmallSize);
-    else
-        QCOMPARE(m_inet->openUrl(m_server->baseUrl() + kSmall), QString::fromLatin1(textOfSize(kSmallSize)));
-    disconnect(held);
-    QCOMPARE(bufferSize, Inet::ReadBufferSize);
-    QCOMPARE(Inet::ReadBufferSize, qint64(1024 * 1024));
-}
-
-void TestInetLimits::largeByteAnswerArrivesWhole()
-{
-    // 48 MiB made by the server as the client takes them, many times the buffer.
+    // 48 MiB made by the server as the client takes them, many times the
+    // buffer: the answer reaches its sink a buffer at a time, so its memory
+    // does not follow its size.
     const qint64 size = 48 * 1024 * 1024 + 123;
     m_server->server().setFault(kLarge, Fault::largeBody(size));
     LargeBodySink sink;
     QCOMPARE(m_inet->openUrl(m_server->baseUrl() + kLarge, sink), size);
     QCOMPARE(sink.received(), size);
     QCOMPARE(sink.firstDifference(), qint64(-1));
+    QVERIFY2(sink.largestWrite() <= HttpLimits::ReadBufferSize, qPrintable(QString::number(sink.largestWrite())));
 }
 
 void TestInetLimits::headersBeyondTheLimitFail_data()
 {
     QTest::addColumn<bool>("asBytes");
     QTest::addColumn<Fault>("fault");
-    // Qt 6.4 drops every header of such an answer; the rest of it would run
-    // to the close of the connection.
     for (const bool asBytes : {false, true}) {
         const char *mode = asBytes ? "bytes" : "text";
-        QTest::addRow("%s, a line beyond 100 KiB", mode) << asBytes << Fault::hugeHeader(Inet::HeaderLineLimit);
+        QTest::addRow("%s, a line beyond 100 KiB", mode) << asBytes << Fault::hugeHeader(HttpLimits::HeaderLineLimit);
         QTest::addRow("%s, more than 256 KiB in lines of 64 KiB", mode)
-            << asBytes << Fault::largeHeaders(Inet::HeaderLimit + 1);
+            << asBytes << Fault::largeHeaders(HttpLimits::HeaderLimit + 1);
+        // 1 KiB lines as fast as the client reads them: the hundred-and-first ends it.
+        QTest::addRow("%s, header lines without end", mode) << asBytes << Fault::endlessHeaders();
     }
 }
 
@@ -265,8 +233,7 @@ void TestInetLimits::headersBeyondTheLimitFail()
     QFETCH(bool, asBytes);
     QFETCH(Fault, fault);
     m_server->server().setFault(kSmall, fault);
-    // Qt reads headers a byte at a time, at a few hundred KB a second on a
-    // busy machine: the time-out is only a safety net.
+    // The time-out is only a safety net: the headers end the request.
     m_inet->setRequestTimeout(60000);
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
@@ -290,34 +257,6 @@ void TestInetLimits::headersUpToTheLimitPass()
     m_server->server().setFault(kSmall, Fault::largeHeaders(200 * 1024));
     m_inet->setRequestTimeout(60000);
     QCOMPARE(m_inet->openUrl(m_server->baseUrl() + kSmall), QString::fromLatin1(textOfSize(kSmallSize)));
-}
-
-void TestInetLimits::endlessHeadersEndWithTheTimeout_data()
-{
-    QTest::addColumn<bool>("asBytes");
-    QTest::newRow("text") << false;
-    QTest::newRow("bytes") << true;
-}
-
-void TestInetLimits::endlessHeadersEndWithTheTimeout()
-{
-    // Qt reads headers whole before it shows any; they are no progress to
-    // its transfer time-out, which ends the request as if nothing arrived.
-    QFETCH(bool, asBytes);
-    m_server->server().setFault(kSmall, Fault::endlessHeaders());
-    m_inet->setRequestTimeout(300);
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    QString description;
-    QCOMPARE(errorOf([&] {
-                 if (asBytes)
-                     m_inet->openUrl(m_server->baseUrl() + kSmall, sink);
-                 else
-                     m_inet->openUrl(m_server->baseUrl() + kSmall);
-             }, &description),
-             ErrorNumber::InetTimeout);
-    QCOMPARE(description, QStringLiteral("The request to %1 timed out: nothing arrived for 300 seconds").arg(host()));
-    QVERIFY(!m_inet->stillExecuting());
 }
 
 QTEST_GUILESS_MAIN(TestInetLimits)

@@ -1,5 +1,5 @@
 #include "ErrorOf.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "platform/NumberedError.h"
 
 #include "FailingSink.h"
@@ -9,8 +9,6 @@
 #include "TestTls.h"
 
 #include <QBuffer>
-#include <QScopeGuard>
-#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +64,7 @@ private slots:
     void fetchWhileAnotherWaitsIsRefused();
     void cancelEndsTheWaitingFetch();
     void redirectIsFollowed();
+    void redirectFromHttpsToHttpIsRefused();
     void requestsShareOneConnection();
     void httpsAddressIsFetched();
     void untrustedCertificateIsRefused();
@@ -286,6 +285,22 @@ void TestInet::redirectIsFollowed()
              QString::fromUtf8(sampleBytes(QStringLiteral("/catalog.txt"))));
 }
 
+void TestInet::redirectFromHttpsToHttpIsRefused()
+{
+    // An answer asked for over https never comes back over plain http.
+    ServerThread secure(ServerThread::sampleDataRoot(), ServerThread::Scheme::Https);
+    const QString target = m_server->baseUrl() + QStringLiteral("/catalog.txt");
+    secure.server().setFault(QStringLiteral("/moved"), Fault::redirect(target));
+    m_server->server().clearRequestLog();
+    m_inet->setTrustedAuthorities(TestTls::certificate().toPem());
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(secure.baseUrl() + QStringLiteral("/moved")); }, &description),
+             ErrorNumber::InetNetworkError);
+    QCOMPARE(description, QStringLiteral("The request to %1 failed: its redirect to %2 is not followed")
+                              .arg(QUrl(secure.baseUrl()).authority(), target));
+    QCOMPARE(m_server->server().requestLog(), QStringList());
+}
+
 void TestInet::requestsShareOneConnection()
 {
     const qint64 before = m_server->server().connectionCount();
@@ -303,13 +318,8 @@ void TestInet::httpsAddressIsFetched()
     // A local self-signed certificate that the client is told to trust.
     ServerThread secure(ServerThread::sampleDataRoot(), ServerThread::Scheme::Https);
     QVERIFY(secure.baseUrl().startsWith(QStringLiteral("https://")));
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    const QSslConfiguration original = configuration;
-    configuration.addCaCertificate(TestTls::certificate());
-    QSslConfiguration::setDefaultConfiguration(configuration);
-    Inet inet;
-    const QString catalog = inet.openUrl(secure.baseUrl() + QStringLiteral("/catalog.txt"));
-    QSslConfiguration::setDefaultConfiguration(original);
+    m_inet->setTrustedAuthorities(TestTls::certificate().toPem());
+    const QString catalog = m_inet->openUrl(secure.baseUrl() + QStringLiteral("/catalog.txt"));
     QCOMPARE(catalog, QString::fromUtf8(sampleBytes(QStringLiteral("/catalog.txt"))));
 }
 
@@ -319,7 +329,7 @@ void TestInet::untrustedCertificateIsRefused()
     QString description;
     QCOMPARE(errorOf([&] { m_inet->openUrl(secure.baseUrl() + QStringLiteral("/catalog.txt")); }, &description),
              ErrorNumber::InetNetworkError);
-    // Qt's own reason follows, without the full stop the callers' texts follow.
+    // libcurl's own reason follows, without the full stop the callers' texts follow.
     const QString prefix = QStringLiteral("The request to %1 failed: ").arg(QUrl(secure.baseUrl()).authority());
     QVERIFY2(description.startsWith(prefix) && description.size() > prefix.size(), qPrintable(description));
     QVERIFY2(!description.endsWith(u'.'), qPrintable(description));
@@ -406,13 +416,9 @@ void TestInet::interimAnswerIsPassedOver()
     QFETCH(bool, redirected);
     QFETCH(bool, secure);
     std::unique_ptr<ServerThread> secureServer;
-    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
-    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(original); });
     if (secure) {
         secureServer = std::make_unique<ServerThread>(ServerThread::sampleDataRoot(), ServerThread::Scheme::Https);
-        QSslConfiguration configuration = original;
-        configuration.addCaCertificate(TestTls::certificate());
-        QSslConfiguration::setDefaultConfiguration(configuration);
+        m_inet->setTrustedAuthorities(TestTls::certificate().toPem());
     }
     ServerThread &server = secure ? *secureServer : *m_server;
     const QString path = asBytes ? QStringLiteral("/maps/image/zurich-1850.jpg") : QStringLiteral("/catalog.txt");
@@ -446,7 +452,7 @@ void TestInet::interimAnswerIsPassedOver()
     }
     QCOMPARE(m_inet->requestCount() - before, quint64(1));
     QVERIFY(!m_inet->stillExecuting());
-    // The answer left unread on Qt's connection is gone with it: the next
+    // Nothing of the interim answer is left on the connection: the next
     // request gets its own answer.
     server.server().clearFaults();
     QCOMPARE(m_inet->openUrl(server.baseUrl() + QStringLiteral("/favorites.txt")),
@@ -498,8 +504,8 @@ void TestInet::credentialsStayWithTheirServer()
     QCOMPARE(answered, status);
     if (status == 200)
         QCOMPARE(text, QString::fromUtf8(sampleBytes(QStringLiteral("/catalog.txt"))));
-    else // as much of the server's page as Qt read before it gave up
-        QVERIFY2(QString::fromUtf8(HttpAnswer::errorPage(401).body).startsWith(text), qPrintable(text));
+    else // the other server's own page
+        QCOMPARE(text, QString::fromUtf8(HttpAnswer::errorPage(401).body));
 }
 
 QTEST_GUILESS_MAIN(TestInet)

@@ -4,7 +4,7 @@
 // written.
 
 #include "ErrorOf.h"
-#include "platform/Inet.h"
+#include "platform/http/Inet.h"
 #include "platform/NumberedError.h"
 
 #include "ServerThread.h"

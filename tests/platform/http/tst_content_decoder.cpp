@@ -1,7 +1,7 @@
 // The decoder of compressed answers: what decodes completely, fed whole or a
 // byte at a time, and every way a stream can fail to, with its reason.
 
-#include "platform/ContentDecoder.h"
+#include "platform/http/ContentDecoder.h"
 
 #include "Compression.h"
 

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/http/ContentDecoder.h"
+#include "platform/http/FetchSpec.h"
+#include "platform/http/TransferEnding.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+// Where the body of one answer goes as it arrives. A text answer is kept
+// in memory, held to its limit and decoded when it comes compressed (only a
+// stream that ends counts: libcurl would take a gzip stream cut short at an
+// honest length for a whole answer); one that waits to be taken moves to a
+// file beyond a few KiB. A byte answer goes to its sink as it is, a buffer
+// at a time; one with an HTTP error status counts as empty.
+class AnswerBody
+{
+public:
+    // A file for an answer that waits to be taken, made when first needed;
+    // null when none can be made.
+    using FileMaker = std::function<std::unique_ptr<QIODevice>()>;
+
+    // A byte answer, written to `sink`; or a text answer of at most
+    // `textLimit` bytes, which moves to a file that `spill` makes, when
+    // given, beyond HttpLimits::HeldAheadText.
+    AnswerBody(AnswerKind kind, qint64 textLimit, QIODevice *sink, FileMaker spill);
+    ~AnswerBody();
+    AnswerBody(const AnswerBody &) = delete;
+    AnswerBody &operator=(const AnswerBody &) = delete;
+
+    // Once the final answer's head is known. `announced`: its
+    // Content-Length, -1 when it has none.
+    TransferEnding begin(long status, const QByteArray &contentEncoding, qint64 announced);
+    // The next bytes of the body as they came over the network.
+    TransferEnding take(QByteArrayView bytes);
+    // After the last byte.
+    TransferEnding finish();
+    // A fetch waits for the text now: what comes from here on stays in memory.
+    void keepInMemory() { m_makeSpill = nullptr; }
+
+    bool isText() const { return m_sink == nullptr; }
+    qint64 limit() const { return m_limit; }
+    // Bytes: what went to the sink (nothing for an error status).
+    qint64 written() const { return m_errorStatus ? 0 : m_written; }
+    QString writeError() const { return m_writeError; }
+    QString decodeFailure() const { return m_decoder ? m_decoder->failure() : QString(); }
+    QByteArray contentEncoding() const { return m_contentEncoding; }
+
+    // Text: the whole body, what went to the spill included.
+    QByteArray text() const;
+    // Bytes that waited in their sink, a file: copied to `to` from its start.
+    TransferEnding copyTo(QIODevice &to, qint64 &copied);
+
+private:
+    TransferEnding keepText();
+    bool write(QIODevice &to, QByteArrayView bytes);
+
+    QIODevice *m_sink = nullptr; // bytes
+    FileMaker m_makeSpill;       // text, when it waits to be taken
+    std::unique_ptr<QIODevice> m_spill;
+    qint64 m_limit = 0;
+    QByteArray m_text;
+    qint64 m_spilled = 0;
+    qint64 m_written = 0;
+    bool m_errorStatus = false;
+    QByteArray m_contentEncoding;
+    std::unique_ptr<ContentDecoder> m_decoder;
+    QString m_writeError;
+};

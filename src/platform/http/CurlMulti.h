@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class Transfer;
+
+// libcurl's multi interface driven by the Qt event loop, as curl's
+// hiperfifo example drives it with libevent: libcurl names the sockets it
+// waits on and the next moment it must act (socket notifiers and one
+// timer), and each event is handed back to it with
+// curl_multi_socket_action. Every transfer of the HTTP component runs on
+// this one handle, so they share its connections (kept alive, at most
+// HttpLimits::MostConnections to one server), its DNS cache and, through a
+// share handle, the process's cookies. Nothing blocks and nothing polls:
+// a fetch that waits for its transfer waits in an event loop.
+class CurlMulti : public QObject
+{
+public:
+    CurlMulti();
+    ~CurlMulti() override;
+
+    // For Transfer, which adds itself as it starts and takes itself off
+    // when the component ends it. Never from libcurl's callbacks.
+    void add(Transfer &transfer);
+    void remove(Transfer &transfer);
+    CURLSH *share() const { return m_share; }
+
+private:
+    struct Watched;
+
+    static int onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *watched);
+    static int onTimer(CURLM *multi, long timeoutMs, void *self);
+    void watch(curl_socket_t socket, int what, Watched *watched);
+    void act(curl_socket_t socket, int events);
+    void finishDone();
+
+    CURLM *m_multi = nullptr;
+    CURLSH *m_share = nullptr;
+    QTimer m_timer;
+    std::unordered_map<curl_socket_t, std::unique_ptr<Watched>> m_watched;
+    // Notifiers of sockets libcurl no longer waits on; one of them may be
+    // the one whose signal is being handled, so they go only at the next
+    // event.
+    std::vector<std::unique_ptr<Watched>> m_retired;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Every limit of the HTTP component, named once. Reaching one fails the
+// request with a message that names it (TransferFailure).
+namespace HttpLimits {
+
+// The least a request must receive in each stretch of its time-out.
+inline constexpr qint64 LowSpeedBytes = 1024;
+
+// Text answers are held in memory: beyond this they fail.
+inline constexpr qint64 DefaultTextAnswerLimit = 32 * 1024 * 1024;
+
+// libcurl's receive buffer: the most of an answer that waits in memory
+// between the network and where the answer goes. Byte answers are written
+// to their sink a buffer at a time, so an answer of any size costs about
+// this much memory on its way.
+inline constexpr qint64 ReadBufferSize = 64 * 1024;
+
+// What an answer's headers may hold: in all (interim answers' included),
+// in lines of one answer, in one line. libcurl refuses a line beyond 100 KiB
+// itself (and headers beyond 300 KiB in all); the component holds the
+// headers to the stricter total and to the count, which libcurl does not
+// bound, and names all three when one is reached.
+inline constexpr qint64 HeaderLimit = 256 * 1024;
+inline constexpr int HeaderCountLimit = 100;
+inline constexpr qint64 HeaderLineLimit = 100 * 1024;
+
+// Redirects followed for one request before it fails.
+inline constexpr long MostRedirects = 50;
+
+// Connections to one server at once: the usual figure of a browser, and
+// the most libcurl opens to one.
+inline constexpr int DefaultConnections = 6;
+inline constexpr int MostConnections = 6;
+
+// How many favourites (after Finish, objects) past the caller's answers are
+// fetched ahead.
+inline constexpr qint32 DefaultWindow = 16;
+
+// The text a request fetched ahead holds in memory before it moves it to
+// its file.
+inline constexpr qsizetype HeldAheadText = 64 * 1024;
+
+// What a copy from a file of an answer fetched ahead to its caller's sink
+// holds at a time.
+inline constexpr qint64 CopyBuffer = 1024 * 1024;
+
+} // namespace HttpLimits

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/http/FetchSpec.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class CurlMulti;
+class Prefetcher;
+class QIODevice;
+class Transfer;
+
+// The HTTP component: the one client through which every request of the
+// plug-in goes, on libcurl (CurlMulti, Transfer). Its callers fetch one
+// answer after the other; answers they will ask for may have been fetched
+// ahead (see Prefetcher). A fetch is synchronous for its caller but waits in
+// a local event loop, so the user interface keeps painting and its buttons
+// keep working while the network is slow; a fetch started from such an
+// event handler while another one waits fails with error 35764. Settings
+// (protocol, time-out) stay in force from one request to the next.
+// Requests go through the proxy the environment names (http_proxy,
+// https_proxy, no_proxy, as curl reads them). Failures are raised as
+// NumberedError with the numbers of ErrorNumber::Inet*.
+class Inet : public QObject
+{
+public:
+    static constexpr int ProtocolHttp = 4;
+
+    // The process-wide component, created on first use.
+    static Inet &instance();
+
+    explicit Inet(QObject *parent = nullptr);
+    ~Inet() override;
+
+    // Kept for the callers that set it; the scheme of each address decides
+    // between http and https.
+    void setProtocol(int protocol) { m_protocol = protocol; }
+    int protocol() const { return m_protocol; }
+
+    // A request ends with a time-out error when nothing arrives for this many
+    // time units, or when less than HttpLimits::LowSpeedBytes arrive in a
+    // stretch of that many units (stretches follow each other from the
+    // request's start): an endless trickle ends, a slow but steady download
+    // does not, however long it takes. A request that completes is never
+    // failed. 0: no time limit.
+    void setRequestTimeout(int units) { m_settings.requestTimeout = units; }
+    int requestTimeout() const { return m_settings.requestTimeout; }
+
+    // One second in the program; tests make it a few milliseconds.
+    void setTimeUnit(std::chrono::milliseconds unit) { m_settings.timeUnit = unit; }
+    std::chrono::milliseconds timeUnit() const { return m_settings.timeUnit; }
+
+    // The certificate authorities (PEM) that https servers are checked
+    // against, in place of the system's; empty: the system's.
+    void setTrustedAuthorities(const QByteArray &pem) { m_settings.trustedAuthorities = pem; }
+
+    // Fetch as text: the body whatever the HTTP status (an error page arrives
+    // as its text), decoded by the Content-Type charset, else as UTF-8 when
+    // valid, else as Windows-1252. `httpStatus`, when given, receives the
+    // answer's HTTP status. A body larger than textAnswerLimit() fails with
+    // InetTooLarge, as soon as it passes the limit or announces that it will.
+    // The request accepts gzip and deflate; a compressed body that does not
+    // decode completely (cut short, corrupt, followed by other bytes) fails,
+    // and its decoded size is held to the same limit.
+    QString openUrl(const QString &address, int *httpStatus = nullptr);
+
+    void setTextAnswerLimit(qint64 bytes) { m_settings.textLimit = bytes; }
+    qint64 textAnswerLimit() const { return m_settings.textLimit; }
+
+    // Fetch as bytes: the body is written to `sink` as it arrives; returns the
+    // number of bytes written. An answer with an HTTP error status (400 and
+    // above) counts as empty: nothing is written and 0 is returned. On a
+    // failure part of the body may already be in `sink`; callers that write
+    // files write into an AtomicFile and drop it. The request asks for the
+    // body as it is (identity encoding): an answer compressed all the same
+    // fails before anything is written.
+    qint64 openUrl(const QString &address, QIODevice &sink);
+
+    bool stillExecuting() const { return m_current != nullptr; }
+
+    // Abandons the request under way; its fetch fails with InetCancelled.
+    void cancel();
+
+    // How many fetches were started (successful or not); for diagnostics.
+    quint64 requestCount() const { return m_requestCount; }
+
+    // What fetches ahead for this component.
+    Prefetcher &prefetcher() { return *m_prefetcher; }
+
+private:
+    // The answer to `address`: taken from the prefetcher when it was fetched
+    // ahead to the same spec, else fetched now. Raises the failure.
+    std::unique_ptr<Transfer> fetch(const QString &address, AnswerKind kind, QIODevice *sink);
+    // Waits for `transfer`, which Cancel can end meanwhile.
+    void await(Transfer &transfer);
+
+    FetchSettings m_settings;
+    std::unique_ptr<CurlMulti> m_multi;
+    std::unique_ptr<Prefetcher> m_prefetcher;
+    Transfer *m_current = nullptr; // the request under way, if any
+    int m_protocol = ProtocolHttp;
+    quint64 m_requestCount = 0;
+};

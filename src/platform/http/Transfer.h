@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/http/AnswerBody.h"
+#include "platform/http/FetchSpec.h"
+#include "platform/http/TransferEnding.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <memory>
+
+class CurlMulti;
+
+// One request of the HTTP component on libcurl, from its start to its
+// answer: the synchronous fetch and the transfers ahead are made the same
+// way, here. Constructing it starts it on `multi`; its answer's body goes
+// where AnswerBody says (a byte answer to `sink`; a text answer into
+// memory, and into a file that `spill` makes when it waits to be taken).
+//
+// The component's own rules apply as the answer arrives: the time-out's
+// stretches (nothing arrived in one, or less than the least), the bounds
+// of the headers, the limit and completeness of a text answer. libcurl does
+// the rest: interim answers, redirects, chunks, proxies, TLS.
+class Transfer
+{
+public:
+    Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *sink, AnswerBody::FileMaker spill = {});
+    ~Transfer();
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
+
+    const FetchSpec &spec() const { return m_spec; }
+    CURL *handle() const { return m_easy; }
+    // A file of the transfer's own (where its bytes wait), kept as long as it.
+    void keep(std::unique_ptr<QIODevice> file) { m_file = std::move(file); }
+
+    // Called once when the transfer is done: answered, failed or ended. It
+    // must not delete the transfer.
+    std::function<void()> onDone;
+    bool isDone() const { return m_done; }
+    // Ends the transfer for `why`, even when it is done already: the first
+    // reason given is the one reported. Never from libcurl's callbacks.
+    void end(TransferEnding why);
+    // libcurl is done with the transfer (CurlMulti, once it has taken it off).
+    void finish(CURLcode result);
+
+    // The outcome, once done.
+    bool failed() const { return m_ending != TransferEnding::None || m_result != CURLE_OK; }
+    TransferEnding ending() const { return m_ending; }
+    CURLcode result() const { return m_result; }
+    QString curlError() const;
+    long status() const;        // the final answer's HTTP status; 0 when none came
+    QByteArray contentType() const;
+    bool headersEnded() const { return m_bodyBegun; }
+    bool connectionRefused() const;
+    bool connectionLost() const; // closed or reset before the answer was complete
+    // The address of a redirect that was not followed (an https address
+    // sent elsewhere than https); empty for any other outcome.
+    QString refusedRedirect() const;
+
+    AnswerBody &body() { return m_body; }
+    const AnswerBody &body() const { return m_body; }
+    // A byte answer that waited in the transfer's file goes to `sink`; the
+    // bytes copied. A failure to copy fails the transfer (WriteFailed).
+    qint64 copyBodyTo(QIODevice &sink);
+
+private:
+    static size_t onHeader(char *data, size_t size, size_t count, void *transfer);
+    static size_t onBody(char *data, size_t size, size_t count, void *transfer);
+    bool takeHeaderLine(QByteArrayView line);
+    bool takeBody(QByteArrayView bytes);
+    void beginBody();
+    void endStretch();
+    void configure();
+
+    CurlMulti &m_multi;
+    FetchSpec m_spec;
+    CURL *m_easy = nullptr;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    AnswerBody m_body;
+    std::unique_ptr<QIODevice> m_file;
+    QTimer m_stretch;
+    qint64 m_arrived = 0; // header and body bytes, for the stretches
+    qint64 m_arrivedBeforeStretch = 0;
+    qint64 m_headerBytes = 0; // of this request, interim answers' included
+    int m_headerLines = 0;    // of the answer under way
+    bool m_answerHeadEnded = false;
+    bool m_bodyBegun = false;
+    bool m_attached = false;
+    bool m_done = false;
+    CURLcode m_result = CURLE_OK;
+    TransferEnding m_ending = TransferEnding::None;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+class Transfer;
+
+// Raises the numbered error of a failed transfer, with the component's
+// description of what happened (ErrorNumber::Inet*). The descriptions end
+// without a full stop: callers append to them (". Would you like to ...",
+// " while attempting to ...").
+[[noreturn]] void raiseTransferFailure(const Transfer &transfer);
