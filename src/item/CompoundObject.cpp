@@ -51,7 +51,7 @@ QString readCompoundDocument(const QString &path)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error downloading compound object."));
+        raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("The compound object could not be downloaded."));
     return TextDecoding::decode(file.readAll());
 }
 
@@ -70,7 +70,7 @@ bool Item::loadCompoundObject()
         if (pageLimitReached())
             return false;
         if (nestedTooDeeply(*this)) {
-            showErrorOnce(familyTop().m_nestingShown, QStringLiteral("Error: Compound objects nested too deeply."));
+            showErrorOnce(familyTop().m_nestingShown, QStringLiteral("Compound objects nested too deeply."));
             return false;
         }
         const QString xml = readCompoundDocument(getObject());
@@ -80,7 +80,7 @@ bool Item::loadCompoundObject()
         const bool result = loadLeaves(xml, *kind);
         Item *first = leaves.front().get(); // loadLeaves leaves two slots at least
         if (!first)
-            raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error: Compound object without pages."));
+            raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Compound object without pages."));
         // The first page stands for the whole object: selected, and showing
         // the object's own title and description.
         first->bDisplay = true;
@@ -106,7 +106,7 @@ bool Item::loadLeaves(const QString &xml, const CompoundKind &kind)
         if (!entry) {
             // Pages already made stay, but the count is not updated.
             if (kind.failsLoudly)
-                raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error: Page entry without its end tag."));
+                raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Page entry without its end tag."));
             return false;
         }
         ++familyTop().m_familyPages;
@@ -157,7 +157,7 @@ bool Item::pageLimitReached()
     Item &top = familyTop();
     if (top.m_familyPages < kMaxPagesPerFavourite)
         return false;
-    showErrorOnce(top.m_pageLimitShown, QStringLiteral("Error: Compound object too large: only its first %1 pages were read.")
+    showErrorOnce(top.m_pageLimitShown, QStringLiteral("Compound object too large: only its first %1 pages were read.")
                                             .arg(kMaxPagesPerFavourite));
     return true;
 }

@@ -93,8 +93,8 @@ void TestCompoundPageLimit::fanOut_data()
     QTest::addColumn<int>("requests");       // at the server, the favourite's own document and description included
     QTest::addColumn<QStringList>("messages");
 
-    const QString tooLarge = QStringLiteral("Error: Compound object too large: only its first 10000 pages were read.");
-    const QString tooDeep = QStringLiteral("Error: Compound objects nested too deeply.");
+    const QString tooLarge = QStringLiteral("Compound object too large: only its first 10000 pages were read.");
+    const QString tooDeep = QStringLiteral("Compound objects nested too deeply.");
     // Every page fetches its description, and a compound page its document.
     QTest::newRow("1,110 pages are made whole") << 10 << 3 << 10 << 1110 << 2 + 1110 + 110 << QStringList();
     // 10 + 100 + 1,000 + 10,000 pages, made depth first: each of the first
