@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // The builder's exit statuses (deck/build-deck.py).
@@ -121,7 +123,10 @@ DeckBuilder::Outcome DeckBuilder::build(const QString &importDir, const QString 
 
 void DeckBuilder::cancel()
 {
-    m_cancelled = true;
+    // Asked once is enough: a repeated Ctrl-C waits like the first until
+    // the builder has ended LibreOffice (or is killed).
+    if (std::exchange(m_cancelled, true))
+        return;
     if (m_process.state() == QProcess::NotRunning)
         return;
     // SIGTERM: the builder ends LibreOffice before it exits.

@@ -30,11 +30,12 @@ QString describeProgram()
         "touched.\n"
         "\n"
         "Exit status: 0 when the import was written, 1 when the wizard did not finish\n"
-        "(cancelled, Ctrl-C, SIGTERM, server or data errors; nothing is written), 2 for\n"
-        "usage errors (the output folder included), 3 when the import was written but\n"
-        "some objects could not be downloaded (their \"file\" is null in manifest.json).\n"
-        "With --deck: 4 when the import was written but LibreOffice (or its Python-UNO\n"
-        "bridge) is not installed, 5 when it was written but the deck could not be built.");
+        "(cancelled, Ctrl-C or SIGTERM however often, server or data errors; nothing is\n"
+        "written), 2 for usage errors (the output folder included), 3 when the import was\n"
+        "written but some objects could not be downloaded (their \"file\" is null in\n"
+        "manifest.json). With --deck: 4 when the import was written but LibreOffice (or\n"
+        "its Python-UNO bridge) is not installed, 5 when it was written but the deck could\n"
+        "not be built.");
 }
 
 // Why the output folder cannot be written, found before anything is

@@ -8,6 +8,7 @@
 #include "PageRenderer.h"
 
 #include "InterruptWatcher.h"
+#include "InterruptedWindows.h"
 #include "UnattendedScreens.h"
 #include "UrlKeepingScreens.h"
 
@@ -17,10 +18,12 @@
 #include "platform/http/Inet.h"
 #include "platform/http/Prefetcher.h"
 #include "platform/Prompt.h"
+#include "platform/WorkingFolder.h"
 #include "wizard/QtScreens.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <memory>
@@ -54,15 +57,17 @@ QStringList argumentsOf(int argc, char *argv[])
 }
 
 // The program's own messages: a line on standard error, or a message box
-// when the wizard runs in its windows.
+// when the wizard runs in its windows. After Ctrl-C or SIGTERM the windows
+// are closing, so the lines go to standard error, where the interrupt came
+// from, and the closing box is left out.
 class Messages
 {
 public:
-    explicit Messages(bool windowed) : m_windowed(windowed) {}
+    Messages(bool windowed, const InterruptWatcher &interrupts) : m_windowed(windowed), m_interrupts(interrupts) {}
 
     void failure(const QString &text) const
     {
-        if (m_windowed)
+        if (inBoxes())
             Prompt::current().show(text, kProgramName, Prompt::Buttons::Ok, Prompt::Icon::Exclamation);
         else
             printLine(stderr, kProgramName + QStringLiteral(": ") + text);
@@ -70,12 +75,15 @@ public:
 
     void information(const QString &text) const
     {
-        if (m_windowed)
+        if (inBoxes())
             Prompt::current().show(text, kProgramName, Prompt::Buttons::Ok, Prompt::Icon::None);
     }
 
 private:
+    bool inBoxes() const { return m_windowed && !m_interrupts.isInterrupted(); }
+
     bool m_windowed;
+    const InterruptWatcher &m_interrupts;
 };
 
 int renderPages(ImportOptions options)
@@ -104,12 +112,20 @@ int renderPages(ImportOptions options)
 
 int import(ImportOptions options, bool windowed)
 {
-    const Messages messages(windowed);
-    InterruptWatcher interrupts;
+    // Ctrl-C and SIGTERM, the first or a repeated one, stop the run the same
+    // way. The watcher outlives everything the run makes, and once it has
+    // gone an interrupt finds nothing left to stop.
+    InterruptWatcher interrupts(InterruptWatcher::Afterwards::Ignore);
+    // The working folder goes while the watcher is still there: an
+    // interrupt while the program ends must not leave it behind.
+    const auto removeWorkingFolder = qScopeGuard([] { WorkingFolder::removeProcessFolders(); });
+    const Messages messages(windowed, interrupts);
     const auto interrupted = [&interrupts] { return interrupts.isInterrupted(); };
     // Ctrl-C and SIGTERM abandon the request under way at once, so that a
     // server that does not answer cannot keep the run waiting.
     QObject::connect(&interrupts, &InterruptWatcher::interrupted, [] { Inet::instance().cancel(); });
+    if (windowed)
+        rejectDialogsWhenInterrupted(interrupts);
     ImportWriter::removeLeftovers(options.outDir);
     Inet::instance().prefetcher().setEnabled(!options.sequential);
 

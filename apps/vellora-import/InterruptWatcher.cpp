@@ -25,7 +25,8 @@ extern "C" void onInterrupt(int)
 
 } // namespace
 
-InterruptWatcher::InterruptWatcher()
+InterruptWatcher::InterruptWatcher(Afterwards afterwards)
+    : m_afterwards(afterwards)
 {
     g_interrupted = 0;
     if (::pipe2(m_wakeUp, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -36,15 +37,21 @@ InterruptWatcher::InterruptWatcher()
     struct sigaction action = {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, &m_previousInterrupt);
     sigaction(SIGTERM, &action, &m_previousTerminate);
 }
 
 InterruptWatcher::~InterruptWatcher()
 {
-    sigaction(SIGINT, &m_previousInterrupt, nullptr);
-    sigaction(SIGTERM, &m_previousTerminate, nullptr);
+    // Each signal goes from our handler straight to its next action: there
+    // is no moment in between when the default action could end the process.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    const bool restore = m_afterwards == Afterwards::RestorePrevious;
+    sigaction(SIGINT, restore ? &m_previousInterrupt : &ignore, nullptr);
+    sigaction(SIGTERM, restore ? &m_previousTerminate : &ignore, nullptr);
     g_wakeUpFd = -1;
     delete m_notifier;
     for (const int fd : m_wakeUp) {

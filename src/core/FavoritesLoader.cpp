@@ -9,6 +9,7 @@
 #include "core/PrefetchPlans.h"
 #include "platform/GeneralFunctions.h"
 #include "core/Screens.h"
+#include "item/PageBudget.h"
 #include "platform/http/Inet.h"
 #include "platform/http/Prefetcher.h"
 #include "platform/ErrorRaising.h"
@@ -79,6 +80,10 @@ bool WizardCourse::getFavorites()
         // Every request of the loading is known now: they are fetched ahead
         // while the favourites are read one after the other.
         PrefetchPlans::fetchAhead(PrefetchPlans::loading(favorites, szServerURL, inet.requestTimeout()));
+        // The pages of compound objects are bounded for the whole loading,
+        // not for each favourite alone: many favourites that fan out must not
+        // multiply the requests and the memory.
+        const ScopedPageBudget pageBudget;
         const bool parsed = parseFavorites(favorites);
         inet.prefetcher().dropAll(); // what the loading did not ask for
         if (!parsed) {

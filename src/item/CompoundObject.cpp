@@ -6,6 +6,7 @@
 
 #include "collection/Metadata.h"
 #include "item/CompoundKind.h"
+#include "item/PageBudget.h"
 #include "item/PageEntries.h"
 #include "item/PagePointer.h"
 #include "platform/ErrorRaising.h"
@@ -20,13 +21,6 @@ namespace {
 // A page may be a compound object in turn; a description that contains
 // itself, directly or through others, must not recurse without end.
 constexpr int kMaxNesting = 8;
-
-// The most pages one favourite makes over all levels. A page that is a
-// compound object at an address of its own nests without repeating itself,
-// so that a few pages a level multiply up to the nesting limit (4 a level
-// made about 87,000 pages, 10 a level would make 10^8). Real compound objects
-// have up to a few thousand pages.
-constexpr qint32 kMaxPagesPerFavourite = 10000;
 
 bool nestedTooDeeply(const Item &item)
 {
@@ -51,7 +45,7 @@ QString readCompoundDocument(const QString &path)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error downloading compound object."));
+        raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("The compound object could not be downloaded."));
     return TextDecoding::decode(file.readAll());
 }
 
@@ -60,17 +54,18 @@ QString readCompoundDocument(const QString &path)
 bool Item::loadCompoundObject()
 {
     try {
-        if (!itemParent) { // a favourite counts its pages afresh
-            m_familyPages = 0;
-            m_pageLimitShown = false;
+        if (!itemParent) { // a favourite draws on the loading's budget of pages, or one of its own
+            m_pageBudget = PageBudget::forFavourite();
             m_nestingShown = false;
         }
-        // A page made as the last one the favourite may have brings no pages
-        // of its own: its document is not even fetched.
-        if (pageLimitReached())
+        // A page made as the last one the budget allows brings no pages of
+        // its own: its document is not even fetched. A favourite's own
+        // document is fetched all the same: it is the favourite's object,
+        // and the loading fetches it ahead.
+        if (itemParent && pageLimitReached())
             return false;
         if (nestedTooDeeply(*this)) {
-            showErrorOnce(familyTop().m_nestingShown, QStringLiteral("Error: Compound objects nested too deeply."));
+            showErrorOnce(familyTop().m_nestingShown, QStringLiteral("Compound objects nested too deeply."));
             return false;
         }
         const QString xml = readCompoundDocument(getObject());
@@ -79,8 +74,13 @@ bool Item::loadCompoundObject()
             raiseError(ErrorNumber::UnsupportedCompound, QStringLiteral("Error: Unsupported Document Type."));
         const bool result = loadLeaves(xml, *kind);
         Item *first = leaves.front().get(); // loadLeaves leaves two slots at least
-        if (!first)
-            raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error: Compound object without pages."));
+        if (!first) {
+            // A favourite that comes after the budget was spent makes no
+            // pages; that was said when it ran out.
+            if (pageBudget().spent())
+                return false;
+            raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Compound object without pages."));
+        }
         // The first page stands for the whole object: selected, and showing
         // the object's own title and description.
         first->bDisplay = true;
@@ -106,10 +106,10 @@ bool Item::loadLeaves(const QString &xml, const CompoundKind &kind)
         if (!entry) {
             // Pages already made stay, but the count is not updated.
             if (kind.failsLoudly)
-                raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error: Page entry without its end tag."));
+                raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Page entry without its end tag."));
             return false;
         }
-        ++familyTop().m_familyPages;
+        pageBudget().takePage();
         leaves[std::size_t(count)] = std::make_unique<Item>();
         // A holder of the page keeps the whole family alive, not only the page.
         leaves[std::size_t(count)]->m_familyRoot = familyKeeper();
@@ -152,13 +152,21 @@ Item &Item::familyTop()
     return *top;
 }
 
-bool Item::pageLimitReached()
+PageBudget &Item::pageBudget()
 {
     Item &top = familyTop();
-    if (top.m_familyPages < kMaxPagesPerFavourite)
+    if (!top.m_pageBudget) // pages read straight from a document, without loadCompoundObject
+        top.m_pageBudget = PageBudget::forFavourite();
+    return *top.m_pageBudget;
+}
+
+bool Item::pageLimitReached()
+{
+    PageBudget &budget = pageBudget();
+    if (!budget.spent())
         return false;
-    showErrorOnce(top.m_pageLimitShown, QStringLiteral("Error: Compound object too large: only its first %1 pages were read.")
-                                            .arg(kMaxPagesPerFavourite));
+    if (budget.firstToReport())
+        showError(QStringLiteral("Compound object too large: only its first %1 pages were read.").arg(PageBudget::MostPages));
     return true;
 }
 

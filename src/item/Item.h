@@ -12,6 +12,7 @@
 
 class Inet;
 class Metadata;
+class PageBudget;
 struct CompoundKind;
 
 // One favourite of a collection, or one page of a compound object: the
@@ -88,7 +89,9 @@ private:
     bool initLeaf(const QString &entry, qint32 index, const CompoundKind &kind);
     // The favourite at the top of this item's family of pages.
     Item &familyTop();
-    // Whether the favourite has made all the pages it may; says so once.
+    // What the family's pages draw on (the favourite's budget).
+    PageBudget &pageBudget();
+    // Whether the budget has no page left; says so once.
     bool pageLimitReached();
     qint32 displayedFieldPosition(qint32 k) const;
     const MetadataValue &recordAt(qint32 index) const;
@@ -98,8 +101,7 @@ private:
     std::shared_ptr<Metadata> meta;
     std::vector<std::unique_ptr<Item>> leaves; // pages 0 .. lPages-1 and one empty slot
     std::weak_ptr<Item> m_familyRoot; // for a page: the favourite that owns its family
-    qint32 m_familyPages = 0;         // for a favourite: pages made over all levels
-    bool m_pageLimitShown = false;    // for a favourite: the page bound was reported
+    std::shared_ptr<PageBudget> m_pageBudget; // for a favourite: what its pages over all levels draw on
     bool m_nestingShown = false;      // for a favourite: nesting too deep was reported
     std::optional<std::vector<MetadataValue>> metaValues; // absent until downloadMetadata ran
 };

@@ -35,7 +35,7 @@ QString pageAddress(const QString &entry, const CompoundKind &kind)
     const qsizetype addressStart = entry.indexOf(kind.entryStart);
     const qsizetype addressEnd = addressStart < 0 ? -1 : entry.indexOf(kind.addressEnd, addressStart);
     if (addressEnd < 0)
-        raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Error: Page address without its end tag."));
+        raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("Page address without its end tag."));
     const qsizetype from = addressStart + kind.entryStart.size();
     return entry.mid(from, addressEnd - from);
 }

@@ -7,7 +7,10 @@ ConsolePrompt::ConsolePrompt(FILE *stream)
 
 QString ConsolePrompt::formatLine(const QString &text, const QString &title)
 {
-    QString line = title + QStringLiteral(": ") + text;
+    // A text that begins with its title already ("Error: Unsupported
+    // Document Type." under "Error") says it once.
+    const QString prefix = title + QStringLiteral(": ");
+    QString line = text.startsWith(prefix) ? text : prefix + text;
     // One message, one line: a reader (or a script) splits on line ends.
     for (QChar &c : line) {
         if (c == u'\n' || c == u'\r')

@@ -5,7 +5,8 @@
 #include <cstdio>
 
 // Unattended runs: each message is one line "<title>: <text>" on standard
-// error (line breaks inside the text become blanks). Nobody can answer, so a
+// error (line breaks inside the text become blanks; a text that begins with
+// "<title>: " stands alone). Nobody can answer, so a
 // Yes/No question is answered No.
 class ConsolePrompt : public Prompt
 {

@@ -162,9 +162,15 @@ QString privateFolderProblem(const QString &candidate)
 // first one is made.
 const QString kProcessFolderPrefix = QStringLiteral("run-");
 
-QString processFolderIn(const QString &userFolder, QString *error)
+std::map<QString, std::unique_ptr<ProcessFolder>> &processFolders() // by user folder
 {
     static std::map<QString, std::unique_ptr<ProcessFolder>> folders;
+    return folders;
+}
+
+QString processFolderIn(const QString &userFolder, QString *error)
+{
+    auto &folders = processFolders();
     auto known = folders.find(userFolder);
     if (known == folders.end()) {
         ProcessFolder::removeAbandoned(userFolder, kProcessFolderPrefix);
@@ -177,6 +183,11 @@ QString processFolderIn(const QString &userFolder, QString *error)
 }
 
 } // namespace
+
+void WorkingFolder::removeProcessFolders()
+{
+    processFolders().clear(); // each folder goes, then its lock
+}
 
 WorkingFolder &WorkingFolder::instance()
 {

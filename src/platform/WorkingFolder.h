@@ -28,6 +28,13 @@ public:
     QString path();
     QString errorString() const { return m_error; }
 
+    // Removes the folders of this process, with every file in them, now
+    // rather than when the process ends. A program that catches Ctrl-C calls
+    // it while its own handlers are still in place, so that an interrupt
+    // while it exits cannot leave them behind. Nothing may be downloaded
+    // afterwards.
+    static void removeProcessFolders();
+
     // The local path for `address`. `lastSegment` is the address's last
     // segment as the item computes it. Empty when the folder is unusable.
     QString localFileFor(const QString &collection, const QString &lastSegment, const QString &address);

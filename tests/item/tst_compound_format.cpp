@@ -240,7 +240,7 @@ void TestCompoundFormat::entryWithoutEndTag()
             ItemInternals::loadLeaves(*item, xml, kind);
             QFAIL("no error raised");
         } catch (const NumberedError &error) {
-            QCOMPARE(error.description(), QStringLiteral("Error: Page entry without its end tag."));
+            QCOMPARE(error.description(), QStringLiteral("Page entry without its end tag."));
         }
     } else {
         QVERIFY(!ItemInternals::loadLeaves(*item, xml, kind));
@@ -272,7 +272,7 @@ void TestCompoundFormat::pageAddressWithoutEndTag()
     QVERIFY(item->returnLeaf(1)->szObjectURL.isEmpty());
     QCOMPARE(item->returnLeaf(2)->returnTitle(), QStringLiteral("Page 3"));
     QCOMPARE(describe(m_prompt),
-             QStringList{failure(QStringLiteral("Error: Page address without its end tag."), kind.failureTitle)});
+             QStringList{failure(QStringLiteral("Page address without its end tag."), kind.failureTitle)});
     QCOMPARE(kind.failureTitle,
              word == u"Picture Cube" ? QStringLiteral("Error PictureCube Info") : QStringLiteral("Error Leaf Info"));
 }

@@ -188,18 +188,18 @@ void TestCompoundObjects::failures_data()
     const QByteArray cube = "<type>Picture Cube</type><cubefaceurl>/maps/image/globe-1.png</cubefaceurl>QELPPTR=141"
                             "</cubefacemetadata><cubefaceurl>/maps/image/globe-2.png</cubefaceurl>QELPPTR=142";
     QTest::newRow("description not found") << Fault::httpStatus(404)
-                                           << QStringLiteral("Error downloading compound object.") << 0;
-    QTest::newRow("empty description") << Fault::emptyBody() << QStringLiteral("Error downloading compound object.")
+                                           << QStringLiteral("The compound object could not be downloaded.") << 0;
+    QTest::newRow("empty description") << Fault::emptyBody() << QStringLiteral("The compound object could not be downloaded.")
                                        << 0;
     QTest::newRow("unsupported kind") << Fault::body("<compoundobject><type>Scroll</type></compoundobject>")
                                       << QStringLiteral("Error: Unsupported Document Type.") << 0;
     QTest::newRow("no page entries") << Fault::body("<type>Monograph</type><totalpages>0</totalpages>")
-                                     << QStringLiteral("Error: Compound object without pages.") << 0;
+                                     << QStringLiteral("Compound object without pages.") << 0;
     QTest::newRow("first monograph entry without end tag")
         << Fault::body("<type>Monograph</type><leafurl>/maps/image/globe-1.png</leafurl>QELPPTR=141")
-        << QStringLiteral("Error: Compound object without pages.") << 0;
+        << QStringLiteral("Compound object without pages.") << 0;
     QTest::newRow("cube entry without end tag") << Fault::body(cube)
-                                                << QStringLiteral("Error: Page entry without its end tag.") << 0;
+                                                << QStringLiteral("Page entry without its end tag.") << 0;
     // A later entry cut short: the pages before it are made, nothing is said.
     QTest::newRow("third monograph entry without end tag")
         << Fault::body("<type>Monograph</type>"
@@ -214,7 +214,7 @@ void TestCompoundObjects::failures_data()
                             << QStringLiteral("Error: Unsupported Document Type.") << 0;
     QTest::newRow("enormous, no entries")
         << Fault::body("<type>Monograph</type><leaftitle>" + QByteArray(3000000, 'x') + "</leaftitle>")
-        << QStringLiteral("Error: Compound object without pages.") << 0;
+        << QStringLiteral("Compound object without pages.") << 0;
 }
 
 void TestCompoundObjects::failures()
@@ -249,7 +249,7 @@ void TestCompoundObjects::objectContainingItselfStops()
     QCOMPARE(item->lPages, 2);
     QCOMPARE(item->returnLeaf(0)->lPages, 0);
     QCOMPARE(item->returnLeaf(1)->szMetadataPtr, QStringLiteral("142"));
-    QCOMPARE(describe(m_prompt), QStringList{failure(QStringLiteral("Error: Compound objects nested too deeply."))});
+    QCOMPARE(describe(m_prompt), QStringList{failure(QStringLiteral("Compound objects nested too deeply."))});
 }
 
 QTEST_GUILESS_MAIN(TestCompoundObjects)

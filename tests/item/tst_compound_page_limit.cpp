@@ -1,40 +1,18 @@
 // A compound object whose pages are compound objects in turn, each level at
-// an address of its own: one favourite makes at most 10,000 pages over all
+// an address of its own: one favourite made on its own (not by a loading,
+// whose favourites share their budget) makes at most 10,000 pages over all
 // levels, and reaching that bound is said once.
 
 #include "collection/Metadata.h"
 #include "item/Item.h"
 #include "CollectionsFolder.h"
+#include "CompoundDocuments.h"
 #include "ItemsTestSupport.h"
 #include "ServerThread.h"
 
 #include <QTest>
 
 using namespace ItemsTest;
-
-namespace {
-
-// A Monograph of `pages` leaves, each at `leafAddress`, record 1.
-QByteArray monograph(int pages, const QString &leafAddress)
-{
-    QByteArray xml = "<compoundobject><type>Monograph</type>";
-    for (int i = 0; i < pages; ++i)
-        xml += "<leafurl>" + leafAddress.toUtf8() + "</leafurl>QELPPTR=1</leafdesc>";
-    return xml + "</compoundobject>";
-}
-
-// The pages of a compound object over all levels below it.
-int pagesBelow(const Item &item)
-{
-    int count = 0;
-    for (qint32 i = 0; i < item.lPages; ++i) {
-        if (const std::shared_ptr<Item> page = item.returnLeaf(i))
-            count += 1 + pagesBelow(*page);
-    }
-    return count;
-}
-
-} // namespace
 
 class TestCompoundPageLimit : public QObject
 {
@@ -93,8 +71,8 @@ void TestCompoundPageLimit::fanOut_data()
     QTest::addColumn<int>("requests");       // at the server, the favourite's own document and description included
     QTest::addColumn<QStringList>("messages");
 
-    const QString tooLarge = QStringLiteral("Error: Compound object too large: only its first 10000 pages were read.");
-    const QString tooDeep = QStringLiteral("Error: Compound objects nested too deeply.");
+    const QString tooLarge = QStringLiteral("Compound object too large: only its first 10000 pages were read.");
+    const QString tooDeep = QStringLiteral("Compound objects nested too deeply.");
     // Every page fetches its description, and a compound page its document.
     QTest::newRow("1,110 pages are made whole") << 10 << 3 << 10 << 1110 << 2 + 1110 + 110 << QStringList();
     // 10 + 100 + 1,000 + 10,000 pages, made depth first: each of the first

@@ -18,6 +18,8 @@ private slots:
     void windows1252Code();
     void numberedErrorsCarryStandardTexts();
     void consolePromptWritesOneLine();
+    void consoleLineSaysItsTitleOnce_data();
+    void consoleLineSaysItsTitleOnce();
     void recordingPromptAnswersFromItsQueue();
 };
 
@@ -117,6 +119,34 @@ void TestTextAndPrompts::consolePromptWritesOneLine()
     QCOMPARE(capture.readAll(),
              QByteArray("Error: Could not find a Vellora Server.  Please check the URL and try again.\n"
                         "Error: Retry? Really?\n"));
+}
+
+void TestTextAndPrompts::consoleLineSaysItsTitleOnce_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("line");
+    // The message box shows these texts exactly under their title; the line
+    // does not say "Error: Error:".
+    QTest::newRow("text beginning with its title") << QStringLiteral("Error: Unsupported Document Type.")
+                                                   << QStringLiteral("Error")
+                                                   << QStringLiteral("Error: Unsupported Document Type.");
+    QTest::newRow("the title as a word of the text") << QStringLiteral("Error downloading Icon") << QStringLiteral("Error")
+                                                     << QStringLiteral("Error: Error downloading Icon");
+    QTest::newRow("another title") << QStringLiteral("Error: no fields.") << QStringLiteral("Config Error")
+                                   << QStringLiteral("Config Error: Error: no fields.");
+    QTest::newRow("the title alone") << QStringLiteral("Error:") << QStringLiteral("Error")
+                                     << QStringLiteral("Error: Error:");
+    QTest::newRow("line breaks after the title") << QStringLiteral("Error: one\ntwo") << QStringLiteral("Error")
+                                                 << QStringLiteral("Error: one two");
+}
+
+void TestTextAndPrompts::consoleLineSaysItsTitleOnce()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(QString, line);
+    QCOMPARE(ConsolePrompt::formatLine(text, title), line);
 }
 
 void TestTextAndPrompts::recordingPromptAnswersFromItsQueue()

@@ -39,6 +39,7 @@ private slots:
     void failedWriteKeepsTheOldContent();
     void failedRenameKeepsTheOldContent_data();
     void failedRenameKeepsTheOldContent();
+    void processFoldersGoWhenAsked();
 };
 
 namespace {
@@ -461,6 +462,32 @@ void TestWorkingFolder::failedRenameKeepsTheOldContent()
     QCOMPARE(contentOf(oldContent), QByteArray("old"));
     QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("f.jpg")});
+}
+
+// A program that ends its run removes the folders of its process itself,
+// while it still catches Ctrl-C, rather than when the process ends: every
+// one of them with its files and its lock, and nothing of another run.
+void TestWorkingFolder::processFoldersGoWhenAsked()
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QString firstPath = WorkingFolder(first.path()).path();
+    const QString secondPath = WorkingFolder(second.path()).path();
+    QVERIFY(WorkingFolder::writeFile(firstPath + QStringLiteral("/Maps_1.jpg"), "downloaded"));
+    QVERIFY(WorkingFolder::writeFile(secondPath + QStringLiteral("/Maps_2.xml"), "downloaded"));
+    const QDir firstUserFolder = QFileInfo(firstPath).absoluteDir();
+    QVERIFY(QDir().mkdir(firstUserFolder.filePath(QStringLiteral("run-running1"))));
+    QLockFile running(firstUserFolder.filePath(QStringLiteral("run-running1.lock")));
+    running.setStaleLockTime(0);
+    QVERIFY(running.tryLock(0));
+
+    WorkingFolder::removeProcessFolders();
+
+    const auto entries = [](const QDir &folder) {
+        return folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    QCOMPARE(entries(firstUserFolder), (QStringList{QStringLiteral("run-running1"), QStringLiteral("run-running1.lock")}));
+    QCOMPARE(entries(QFileInfo(secondPath).absoluteDir()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWorkingFolder)

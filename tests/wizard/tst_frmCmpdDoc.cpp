@@ -472,7 +472,7 @@ void TestFrmCmpdDoc::objectWithoutPagesIsNotShown()
                                     Fault::body("<type>Monograph</type><totalpages>0</totalpages>"));
         item = compound(QStringLiteral("/maps"), QStringLiteral("/maps/cpd/empty.xml"), QStringLiteral("104"));
         QCOMPARE(item->lPages, 0);
-        QCOMPARE(m_prompt.texts(), QStringList{QStringLiteral("Error: Compound object without pages.")});
+        QCOMPARE(m_prompt.texts(), QStringList{QStringLiteral("Compound object without pages.")});
     }
     frmCmpdDoc::instance(); // a dialog left loaded from before goes too
     const Run run = runSetup(item, [](frmCmpdDoc &) {});

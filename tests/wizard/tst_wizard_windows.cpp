@@ -388,7 +388,7 @@ void TestWizardWindows::compoundObjectWithoutPages()
     QVERIFY(chooserStayedUp);
     // The load said so once; Expand adds nothing.
     QCOMPARE(m_prompt.messages().size(), 1);
-    QCOMPARE(m_prompt.messages()[0].text, QStringLiteral("Error: Compound object without pages."));
+    QCOMPARE(m_prompt.messages()[0].text, QStringLiteral("Compound object without pages."));
     QCOMPARE(vellora.returnNumItems(), 2);
     QVERIFY(!frmCmpdDoc::isLoaded());
 }

@@ -147,13 +147,13 @@ const QString kServerNotFound = QStringLiteral("Error: Could not find a Vellora 
 const QString kParsing = QStringLiteral(
     "Error: Error parsing My Favorites.  This can occur when an item stored in My Favorites is deleted from a "
     "Collection.  Please review My Favorites, delete any invalid items and rerun the import wizard.");
-const QString kInvalidCatalogue = QStringLiteral("Error: Error: Invalid Catalog File.");
+const QString kInvalidCatalogue = QStringLiteral("Error: Invalid Catalog File.");
 const QString kCatalogueUnusable = QStringLiteral("Error: Error Parsing Catalog File while attempting to get Collection Name.");
 const QString kConfigurationUnreadable = QStringLiteral("Config Error: Error parsing config file");
 const QString kConfigurationEmpty = QStringLiteral(
     "Network Error: Error, unable to retrieve configuration file from server. The server is unavailable. ");
 const QString kIcon = QStringLiteral("Error: Error downloading Icon");
-const QString kCompoundDownload = QStringLiteral("Error: Error downloading compound object.");
+const QString kCompoundDownload = QStringLiteral("Error: The compound object could not be downloaded.");
 const QString kNotFinished = QStringLiteral("vellora-import: the import did not finish; nothing was written.");
 
 // The manifest's lines: the image, the post card and its first face, each
@@ -770,7 +770,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
     // the noise as it came.
     QTest::newRow("compound document: garbage bytes")
         << kCompoundTargets << QStringLiteral("garbage:2048") << false << kSecond
-        << QStringList{QStringLiteral("Error: Error: Unsupported Document Type.")} << 0
+        << QStringList{QStringLiteral("Error: Unsupported Document Type.")} << 0
         << QStringList{kImage,
                        QStringLiteral("objects/Blätter_2.xml \"garbage(2048)\" XML | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
         << QStringLiteral("Imported 2 items (2 files) from <server> into <out>.");

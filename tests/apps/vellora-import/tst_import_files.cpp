@@ -263,9 +263,10 @@ void TestImportFiles::helpNamesEveryExitStatus()
     QCOMPARE(run.exitCode(), 0);
     QVERIFY2(run.out().contains(QStringLiteral(
                  "Exit status: 0 when the import was written, 1 when the wizard did not finish\n"
-                 "(cancelled, Ctrl-C, SIGTERM, server or data errors; nothing is written), 2 for\n"
-                 "usage errors (the output folder included), 3 when the import was written but\n"
-                 "some objects could not be downloaded (their \"file\" is null in manifest.json).")),
+                 "(cancelled, Ctrl-C or SIGTERM however often, server or data errors; nothing is\n"
+                 "written), 2 for usage errors (the output folder included), 3 when the import was\n"
+                 "written but some objects could not be downloaded (their \"file\" is null in\n"
+                 "manifest.json).")),
              qPrintable(run.out()));
 }
 

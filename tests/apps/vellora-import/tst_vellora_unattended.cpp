@@ -1,6 +1,6 @@
 // The unattended pages: the welcome page answered as Next would, the summary
 // page finished with given choices, progress as a text bar, messages as
-// lines, Ctrl-C as Cancel.
+// lines, Ctrl-C as Cancel, however often it is pressed.
 
 #include "CollectionsFolder.h"
 #include "ServerThread.h"
@@ -57,6 +57,8 @@ private slots:
     void ctrlCCancelsTheLoading();
     void interruptionReachesTheEventLoop_data();
     void interruptionReachesTheEventLoop();
+    void signalsAfterTheWatcher_data();
+    void signalsAfterTheWatcher();
     void barStaysFullPastTheAnnouncedCount();
 
 private:
@@ -265,25 +267,71 @@ void TestUnattended::ctrlCCancelsTheLoading()
 
 void TestUnattended::interruptionReachesTheEventLoop_data()
 {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("Ctrl-C") << SIGINT;
-    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::addColumn<QList<int>>("sent");
+    QTest::newRow("Ctrl-C") << QList<int>{SIGINT};
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
+    // A signal's default action would end the process before it has removed
+    // its files: a repeated one is caught like the first.
+    QTest::newRow("Ctrl-C twice") << QList<int>{SIGINT, SIGINT};
+    QTest::newRow("SIGTERM twice") << QList<int>{SIGTERM, SIGTERM};
+    QTest::newRow("Ctrl-C, then SIGTERM, then Ctrl-C") << QList<int>{SIGINT, SIGTERM, SIGINT};
 }
 
 // Both signals raise the flag and are announced from the event loop, where
-// a request that waits can be abandoned.
+// a request that waits can be abandoned, each time one arrives.
 void TestUnattended::interruptionReachesTheEventLoop()
 {
-    QFETCH(int, signal);
+    QFETCH(QList<int>, sent);
     InterruptWatcher interrupts;
     QSignalSpy announced(&interrupts, &InterruptWatcher::interrupted);
     QVERIFY(!interrupts.isInterrupted());
 
-    std::raise(signal);
+    for (int n = 1; n <= sent.size(); ++n) {
+        std::raise(sent.at(n - 1));
 
-    QVERIFY(interrupts.isInterrupted());
-    QCOMPARE(announced.count(), 0); // not from the handler itself
-    QTRY_COMPARE(announced.count(), 1);
+        QVERIFY(interrupts.isInterrupted());
+        QCOMPARE(announced.count(), n - 1); // not from the handler itself
+        QTRY_COMPARE(announced.count(), n);
+    }
+}
+
+void TestUnattended::signalsAfterTheWatcher_data()
+{
+    QTest::addColumn<bool>("restorePrevious"); // else: ignore
+    QTest::addColumn<int>("handled"); // by the handler the process had before
+    QTest::newRow("the previous handler is back") << true << 1;
+    QTest::newRow("ignored from then on") << false << 0;
+}
+
+// When the watcher goes, each signal passes straight to what the process
+// asked for: the handler it had before, or nothing at all, so that a program
+// that has ended its run is not ended by an interrupt while it exits.
+void TestUnattended::signalsAfterTheWatcher()
+{
+    QFETCH(bool, restorePrevious);
+    QFETCH(int, handled);
+    static volatile std::sig_atomic_t seen = 0;
+    seen = 0;
+    struct sigaction counting = {};
+    counting.sa_handler = [](int) { seen = seen + 1; };
+    sigemptyset(&counting.sa_mask);
+    struct sigaction before[2] = {};
+    QCOMPARE(sigaction(SIGINT, &counting, &before[0]), 0);
+    QCOMPARE(sigaction(SIGTERM, &counting, &before[1]), 0);
+    {
+        InterruptWatcher interrupts(restorePrevious ? InterruptWatcher::Afterwards::RestorePrevious
+                                                    : InterruptWatcher::Afterwards::Ignore);
+        std::raise(SIGINT);
+        QVERIFY(interrupts.isInterrupted());
+    }
+
+    std::raise(SIGINT);
+    std::raise(SIGTERM);
+
+    const int seenAfterwards = seen;
+    sigaction(SIGINT, &before[0], nullptr);
+    sigaction(SIGTERM, &before[1], nullptr);
+    QCOMPARE(seenAfterwards, 2 * handled);
 }
 
 void TestUnattended::barStaysFullPastTheAnnouncedCount()
