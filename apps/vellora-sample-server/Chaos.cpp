@@ -4,9 +4,10 @@
 
 namespace {
 
-// How late the slow answer comes: in time for every time-out of a client
-// whose time unit is at least 20 ms (its shortest time-out is 10 units).
-constexpr int kSlowMs = 50;
+// How late the slow answer comes: ten times a loopback answer, and in time
+// for every time-out of a client whose time unit is 5 ms or more (its
+// shortest time-out is 10 units).
+constexpr int kSlowMs = 20;
 // The noise of the garbage answer.
 constexpr qint64 kGarbageBytes = 2048;
 
