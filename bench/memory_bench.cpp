@@ -2,8 +2,8 @@
 // bundled sample favourites when the server answers hostile sizes: a 2 GiB
 // object or thumbnail (made by the server as it is sent, so nothing of that
 // size is stored but the downloads), a 512 MiB description or My Favorites
-// page, a compressed description that inflates to 1 GiB, and, when asked
-// for, header lines without end. Each is set against the same import without
+// page, a compressed description that inflates to 1 GiB, a 512 MiB compound
+// document, and, when asked for, header lines without end. Each is set against the same import without
 // them.
 
 #include "BenchProcesses.h"
@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Size of the large object and thumbnail in MiB (default 2048)."),
                                   QStringLiteral("MiB"), QStringLiteral("2048"));
     const QCommandLineOption textSize(QStringLiteral("text-size"),
-                                      QStringLiteral("Size of the large text answers in MiB (default 512)."),
+                                      QStringLiteral("Size of the large text answers and compound document in MiB (default 512)."),
                                       QStringLiteral("MiB"), QStringLiteral("512"));
     const QCommandLineOption importProgram = importProgramOption();
     const QCommandLineOption serverProgram = serverProgramOption();
@@ -69,6 +69,7 @@ int main(int argc, char *argv[])
     const QString thumbnail = QStringLiteral("/maps/thumbs/zurich-1850.png");
     const QString description = QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101");
     const QString favorites = QStringLiteral("/cgi-bin/getfavorites.exe");
+    const QString compound = QStringLiteral("/rarebooks/cpd/herbal.xml");
     QList<Scenario> scenarios{
         {QStringLiteral("no fault"), {}},
         {QStringLiteral("%1 MiB object").arg(parser.value(size)), {object + QStringLiteral("=large-body:") + large}},
@@ -80,6 +81,8 @@ int main(int argc, char *argv[])
          {favorites + QStringLiteral("=large-body:") + largeText}},
         {QStringLiteral("description, gzip bomb of 1 GiB"), {description + QStringLiteral("=gzip:bomb")}},
         {QStringLiteral("My Favorites page, endless headers"), {favorites + QStringLiteral("=endless-headers")}},
+        {QStringLiteral("%1 MiB compound document").arg(parser.value(textSize)),
+         {compound + QStringLiteral("=padded:") + largeText}},
     };
 
     out << "Peak resident memory of vellora-import --unattended over the sample favourites.\n"

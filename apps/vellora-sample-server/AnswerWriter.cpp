@@ -267,6 +267,27 @@ void writeLargeBody(QTcpSocket *socket, const HttpAnswer &normal, qint64 size, c
     }, atEndOf(request));
 }
 
+// The normal answer with its body lengthened by spaces to `size` bytes (a
+// longer body stays as it is), the spaces made piece by piece as the client
+// takes them. Trailing white space leaves a text document what it was.
+void writePadded(QTcpSocket *socket, const HttpAnswer &normal, qint64 size, const Request &request)
+{
+    const qint64 length = qMax<qint64>(size, normal.body.size());
+    socket->write(normal.head(length, request.keepAlive));
+    if (request.headOnly) {
+        if (!request.keepAlive)
+            socket->disconnectFromHost();
+        return;
+    }
+    socket->write(normal.body);
+    qint64 left = length - normal.body.size();
+    StreamWriter::write(socket, [left]() mutable {
+        const qint64 piece = qMin(left, pieceBytes);
+        left -= piece;
+        return QByteArray(piece, ' ');
+    }, atEndOf(request));
+}
+
 } // namespace
 
 void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fault> &fault,
@@ -290,6 +311,9 @@ void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fau
         break;
     case Fault::Kind::Redirect:
         writeWhole(socket, HttpAnswer::redirect(fault->location), request);
+        break;
+    case Fault::Kind::RedirectLoop:
+        writeWhole(socket, HttpAnswer::redirect(request.target), request);
         break;
     case Fault::Kind::CloseMidBody:
         writeHalfAndHangUp(socket, normal, HangUp::Close);
@@ -345,6 +369,10 @@ void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fau
     case Fault::Kind::LargeBody:
         writeLargeBody(socket, normal, fault->size, request);
         break;
+    case Fault::Kind::Padded:
+        writePadded(socket, normal, fault->size, request);
+        break;
+    case Fault::Kind::Silent: // the client waits until it gives up
     case Fault::Kind::Delay:
     case Fault::Kind::Hold:
         break;

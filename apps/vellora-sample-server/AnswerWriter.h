@@ -16,10 +16,12 @@ struct Request
     bool headOnly = false; // HEAD: headers without the body
     QByteArray acceptEncoding; // the request's Accept-Encoding header
     bool authorized = false;   // the request carries an Authorization header
+    QString target;            // the key faults are chosen by, where a redirect loop leads back to
 };
 
 // Writes `normal`, or what `fault` makes of it, and closes the connection when it
-// is not kept alive. A delay or hold fault only postpones the call, so it writes `normal`.
+// is not kept alive. A delay or hold fault only postpones the call, so it writes `normal`;
+// a silent one writes nothing.
 void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fault> &fault,
            const Request &request);
 

@@ -1,163 +1,143 @@
 #include "Fault.h"
 
-Fault Fault::delay(int milliseconds)
+#include <QStringList>
+
+#include <climits>
+
+namespace {
+
+// What follows the ":" of a kind on the command line.
+enum class Argument {
+    None,         // nothing
+    Milliseconds, // a number from 0
+    Status,       // a number from 100 to 999
+    BytesPerTick, // a number from 1
+    Size,         // a byte count from 0
+    Location,     // any text but the empty one
+    Text,         // any text
+    Flaw,         // optional: unasked, cut, close-mid-body, junk, bad-checksum, bomb
+};
+
+// The kinds of fault the command line names: the one table that reading a
+// fault, the help text and the chaos mode's choice draw from.
+struct CommandLineKind
 {
-    Fault fault;
-    fault.kind = Kind::Delay;
-    fault.milliseconds = milliseconds;
-    return fault;
+    const char *name;
+    Fault::Kind kind;
+    Argument argument;
+    const char *argumentName; // as the help shows it
+};
+
+const CommandLineKind kCommandLineKinds[] = {
+    {"delay", Fault::Kind::Delay, Argument::Milliseconds, "MS"},
+    {"empty", Fault::Kind::EmptyBody, Argument::None, nullptr},
+    {"status", Fault::Kind::Status, Argument::Status, "CODE"},
+    {"close-mid-body", Fault::Kind::CloseMidBody, Argument::None, nullptr},
+    {"slow-body", Fault::Kind::SlowBody, Argument::None, nullptr},
+    {"paced", Fault::Kind::PacedBody, Argument::BytesPerTick, "BYTES_PER_TICK"},
+    {"redirect", Fault::Kind::Redirect, Argument::Location, "LOCATION"},
+    {"redirect-loop", Fault::Kind::RedirectLoop, Argument::None, nullptr},
+    {"body", Fault::Kind::Body, Argument::Text, "TEXT"},
+    {"gzip", Fault::Kind::Compressed, Argument::Flaw, "FLAW"},
+    {"deflate", Fault::Kind::Compressed, Argument::Flaw, "FLAW"},
+    {"challenge", Fault::Kind::Challenge, Argument::None, nullptr},
+    {"early-hints", Fault::Kind::EarlyHints, Argument::None, nullptr},
+    {"endless-hints", Fault::Kind::EndlessHints, Argument::None, nullptr},
+    {"endless-headers", Fault::Kind::EndlessHeaders, Argument::None, nullptr},
+    {"huge-header", Fault::Kind::HugeHeader, Argument::Size, "BYTES"},
+    {"large-headers", Fault::Kind::LargeHeaders, Argument::Size, "BYTES"},
+    {"large-body", Fault::Kind::LargeBody, Argument::Size, "BYTES"},
+    {"padded", Fault::Kind::Padded, Argument::Size, "BYTES"},
+    {"reset", Fault::Kind::Reset, Argument::None, nullptr},
+    {"reset-mid-body", Fault::Kind::ResetMidBody, Argument::None, nullptr},
+    {"garbage", Fault::Kind::Garbage, Argument::Size, "BYTES"},
+    {"invalid-utf8", Fault::Kind::InvalidUtf8, Argument::None, nullptr},
+    {"silent", Fault::Kind::Silent, Argument::None, nullptr},
+};
+
+struct FlawName
+{
+    const char *name;
+    Fault::Flaw flaw;
+};
+
+const FlawName kFlawNames[] = {
+    {"unasked", Fault::Flaw::Unasked},
+    {"cut", Fault::Flaw::Cut},
+    {"close-mid-body", Fault::Flaw::CloseMidBody},
+    {"junk", Fault::Flaw::TrailingJunk},
+    {"bad-checksum", Fault::Flaw::BadChecksum},
+    {"bomb", Fault::Flaw::Bomb},
+};
+
+std::optional<Fault::Flaw> flawFromText(const QString &text)
+{
+    for (const FlawName &flaw : kFlawNames) {
+        if (text == QLatin1String(flaw.name))
+            return flaw.flaw;
+    }
+    return std::nullopt;
 }
 
-Fault Fault::emptyBody()
+std::optional<int> numberFrom(const QString &text, int minimum, int maximum)
 {
-    Fault fault;
-    fault.kind = Kind::EmptyBody;
-    return fault;
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || number < minimum || number > maximum)
+        return std::nullopt;
+    return number;
 }
 
-Fault Fault::httpStatus(int status)
+// The fault of `entry` with the argument the command line gave (null: none).
+std::optional<Fault> faultOf(const CommandLineKind &entry, const QString &argument)
 {
-    Fault fault;
-    fault.kind = Kind::Status;
-    fault.status = status;
-    return fault;
+    Fault fault{.kind = entry.kind};
+    if (entry.argument == Argument::Flaw)
+        fault.encoding = entry.name; // "gzip" or "deflate"
+    if (argument.isNull())
+        return entry.argument == Argument::None || entry.argument == Argument::Flaw ? std::optional(fault) : std::nullopt;
+    switch (entry.argument) {
+    case Argument::None:
+        return std::nullopt;
+    case Argument::Milliseconds:
+        if (const auto number = numberFrom(argument, 0, INT_MAX); number) {
+            fault.milliseconds = *number;
+            return fault;
+        }
+        return std::nullopt;
+    case Argument::Status:
+        if (const auto number = numberFrom(argument, 100, 999); number) {
+            fault.status = *number;
+            return fault;
+        }
+        return std::nullopt;
+    case Argument::BytesPerTick:
+        if (const auto number = numberFrom(argument, 1, INT_MAX); number) {
+            fault.bytesPerTick = *number;
+            return fault;
+        }
+        return std::nullopt;
+    case Argument::Size: {
+        bool ok = false;
+        fault.size = argument.toLongLong(&ok);
+        return ok && fault.size >= 0 ? std::optional(fault) : std::nullopt;
+    }
+    case Argument::Location:
+        fault.location = argument;
+        return argument.isEmpty() ? std::nullopt : std::optional(fault);
+    case Argument::Text:
+        return Fault::body(argument.toUtf8());
+    case Argument::Flaw:
+        if (const auto flaw = flawFromText(argument); flaw) {
+            fault.flaw = *flaw;
+            return fault;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
-Fault Fault::closeMidBody()
-{
-    Fault fault;
-    fault.kind = Kind::CloseMidBody;
-    return fault;
-}
-
-Fault Fault::slowBody()
-{
-    Fault fault;
-    fault.kind = Kind::SlowBody;
-    return fault;
-}
-
-Fault Fault::pacedBody(int bytesPerTick)
-{
-    Fault fault;
-    fault.kind = Kind::PacedBody;
-    fault.bytesPerTick = bytesPerTick;
-    return fault;
-}
-
-Fault Fault::body(const QByteArray &bytes, const QByteArray &contentType)
-{
-    Fault fault;
-    fault.kind = Kind::Body;
-    fault.bytes = bytes;
-    fault.contentType = contentType;
-    return fault;
-}
-
-Fault Fault::redirect(const QString &location)
-{
-    Fault fault;
-    fault.kind = Kind::Redirect;
-    fault.location = location;
-    return fault;
-}
-
-Fault Fault::hold()
-{
-    Fault fault;
-    fault.kind = Kind::Hold;
-    return fault;
-}
-
-Fault Fault::compressed(const QByteArray &encoding, Flaw flaw)
-{
-    Fault fault;
-    fault.kind = Kind::Compressed;
-    fault.encoding = encoding;
-    fault.flaw = flaw;
-    return fault;
-}
-
-Fault Fault::challenge()
-{
-    Fault fault;
-    fault.kind = Kind::Challenge;
-    return fault;
-}
-
-Fault Fault::earlyHints()
-{
-    Fault fault;
-    fault.kind = Kind::EarlyHints;
-    return fault;
-}
-
-Fault Fault::endlessHints()
-{
-    Fault fault;
-    fault.kind = Kind::EndlessHints;
-    return fault;
-}
-
-Fault Fault::endlessHeaders()
-{
-    Fault fault;
-    fault.kind = Kind::EndlessHeaders;
-    return fault;
-}
-
-Fault Fault::hugeHeader(qint64 bytes)
-{
-    Fault fault;
-    fault.kind = Kind::HugeHeader;
-    fault.size = bytes;
-    return fault;
-}
-
-Fault Fault::largeHeaders(qint64 bytes)
-{
-    Fault fault;
-    fault.kind = Kind::LargeHeaders;
-    fault.size = bytes;
-    return fault;
-}
-
-Fault Fault::largeBody(qint64 bytes)
-{
-    Fault fault;
-    fault.kind = Kind::LargeBody;
-    fault.size = bytes;
-    return fault;
-}
-
-Fault Fault::reset()
-{
-    Fault fault;
-    fault.kind = Kind::Reset;
-    return fault;
-}
-
-Fault Fault::resetMidBody()
-{
-    Fault fault;
-    fault.kind = Kind::ResetMidBody;
-    return fault;
-}
-
-Fault Fault::garbage(qint64 bytes)
-{
-    Fault fault;
-    fault.kind = Kind::Garbage;
-    fault.size = bytes;
-    return fault;
-}
-
-Fault Fault::invalidUtf8()
-{
-    Fault fault;
-    fault.kind = Kind::InvalidUtf8;
-    return fault;
-}
+} // namespace
 
 Fault Fault::times(int count) const
 {
@@ -166,84 +146,34 @@ Fault Fault::times(int count) const
     return fault;
 }
 
-namespace {
-
-std::optional<Fault::Flaw> flawFromText(const QString &text)
-{
-    if (text.isEmpty())
-        return Fault::Flaw::None;
-    if (text == QLatin1String("unasked"))
-        return Fault::Flaw::Unasked;
-    if (text == QLatin1String("cut"))
-        return Fault::Flaw::Cut;
-    if (text == QLatin1String("close-mid-body"))
-        return Fault::Flaw::CloseMidBody;
-    if (text == QLatin1String("junk"))
-        return Fault::Flaw::TrailingJunk;
-    if (text == QLatin1String("bad-checksum"))
-        return Fault::Flaw::BadChecksum;
-    if (text == QLatin1String("bomb"))
-        return Fault::Flaw::Bomb;
-    return std::nullopt;
-}
-
-} // namespace
-
 std::optional<Fault> Fault::fromText(const QString &text)
 {
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    const QString kind = colon >= 0 ? text.left(colon) : text;
+    const QString name = colon >= 0 ? text.left(colon) : text;
+    // Null when there is no ":", empty when nothing follows it.
     const QString argument = colon >= 0 ? text.mid(colon + 1) : QString();
-    const bool hasArgument = colon >= 0;
-    bool numberOk = false;
-    const int number = argument.toInt(&numberOk);
-    bool sizeOk = false;
-    const qint64 size = argument.toLongLong(&sizeOk);
-
-    if (kind == QLatin1String("delay") && hasArgument && numberOk && number >= 0)
-        return delay(number);
-    if (kind == QLatin1String("empty") && !hasArgument)
-        return emptyBody();
-    if (kind == QLatin1String("status") && hasArgument && numberOk && number >= 100 && number <= 999)
-        return httpStatus(number);
-    if (kind == QLatin1String("close-mid-body") && !hasArgument)
-        return closeMidBody();
-    if (kind == QLatin1String("slow-body") && !hasArgument)
-        return slowBody();
-    if (kind == QLatin1String("paced") && hasArgument && numberOk && number >= 1)
-        return pacedBody(number);
-    if (kind == QLatin1String("redirect") && hasArgument && !argument.isEmpty())
-        return redirect(argument);
-    if (kind == QLatin1String("body") && hasArgument)
-        return body(argument.toUtf8());
-    if (kind == QLatin1String("gzip") || kind == QLatin1String("deflate")) {
-        const auto flaw = flawFromText(argument);
-        if (flaw && (!hasArgument || !argument.isEmpty()))
-            return compressed(kind.toLatin1(), *flaw);
+    for (const CommandLineKind &entry : kCommandLineKinds) {
+        if (name == QLatin1String(entry.name))
+            return faultOf(entry, argument);
     }
-    if (kind == QLatin1String("challenge") && !hasArgument)
-        return challenge();
-    if (kind == QLatin1String("early-hints") && !hasArgument)
-        return earlyHints();
-    if (kind == QLatin1String("endless-hints") && !hasArgument)
-        return endlessHints();
-    if (kind == QLatin1String("endless-headers") && !hasArgument)
-        return endlessHeaders();
-    if (kind == QLatin1String("huge-header") && hasArgument && sizeOk && size >= 0)
-        return hugeHeader(size);
-    if (kind == QLatin1String("large-headers") && hasArgument && sizeOk && size >= 0)
-        return largeHeaders(size);
-    if (kind == QLatin1String("large-body") && hasArgument && sizeOk && size >= 0)
-        return largeBody(size);
-    if (kind == QLatin1String("reset") && !hasArgument)
-        return reset();
-    if (kind == QLatin1String("reset-mid-body") && !hasArgument)
-        return resetMidBody();
-    if (kind == QLatin1String("garbage") && hasArgument && sizeOk && size >= 0)
-        return garbage(size);
-    if (kind == QLatin1String("invalid-utf8") && !hasArgument)
-        return invalidUtf8();
     return std::nullopt;
+}
+
+QString Fault::commandLineKinds()
+{
+    QStringList kinds;
+    for (const CommandLineKind &entry : kCommandLineKinds) {
+        QString kind = QLatin1String(entry.name);
+        if (entry.argument == Argument::Flaw)
+            kind += QStringLiteral("[:%1]").arg(QLatin1String(entry.argumentName));
+        else if (entry.argumentName)
+            kind += u':' + QLatin1String(entry.argumentName);
+        kinds << kind;
+    }
+    QStringList flaws;
+    for (const FlawName &flaw : kFlawNames)
+        flaws << QLatin1String(flaw.name);
+    return kinds.join(QStringLiteral(", ")) + QStringLiteral(" (FLAW: %1)").arg(flaws.join(QStringLiteral(", ")));
 }
 
 std::optional<std::pair<QString, Fault>> parseFaultOption(const QString &option)

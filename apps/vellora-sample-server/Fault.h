@@ -30,6 +30,9 @@ struct Fault
         ResetMidBody, // announce the real body's length, send about half, reset the connection
         Garbage,      // 200 with `size` bytes of noise, under the normal Content-Type
         InvalidUtf8,  // the normal answer with its text in Latin-1, its Content-Type still naming UTF-8
+        Silent,       // no answer at all; the connection stays open until the client leaves
+        RedirectLoop, // 302 back to the request's own target
+        Padded,       // the normal answer, its body lengthened with spaces to `size` bytes as it is sent
     };
 
     // What spoils a compressed body.
@@ -46,50 +49,58 @@ struct Fault
     Kind kind = Kind::Delay;
     int milliseconds = 0;
     int status = 0;
-    QByteArray bytes;
-    QByteArray contentType;
-    QString location;
+    QByteArray bytes{};
+    QByteArray contentType{};
+    QString location{};
     int bytesPerTick = 0;
-    QByteArray encoding; // "gzip" or "deflate"
+    QByteArray encoding{}; // "gzip" or "deflate"
     Flaw flaw = Flaw::None;
     qint64 size = 0;
     // How many more requests the fault applies to; after that the normal answer
     // returns. Negative: every request.
     int remaining = -1;
 
-    static Fault delay(int milliseconds);
-    static Fault emptyBody();
-    static Fault httpStatus(int status);
-    static Fault closeMidBody();
-    static Fault slowBody();
-    static Fault pacedBody(int bytesPerTick);
-    static Fault body(const QByteArray &bytes, const QByteArray &contentType = "text/html; charset=utf-8");
-    static Fault redirect(const QString &location);
+    static Fault delay(int milliseconds) { return {.kind = Kind::Delay, .milliseconds = milliseconds}; }
+    static Fault emptyBody() { return {.kind = Kind::EmptyBody}; }
+    static Fault httpStatus(int status) { return {.kind = Kind::Status, .status = status}; }
+    static Fault closeMidBody() { return {.kind = Kind::CloseMidBody}; }
+    static Fault slowBody() { return {.kind = Kind::SlowBody}; }
+    static Fault pacedBody(int bytesPerTick) { return {.kind = Kind::PacedBody, .bytesPerTick = bytesPerTick}; }
+    static Fault body(const QByteArray &bytes, const QByteArray &contentType = "text/html; charset=utf-8")
+    {
+        return {.kind = Kind::Body, .bytes = bytes, .contentType = contentType};
+    }
+    static Fault redirect(const QString &location) { return {.kind = Kind::Redirect, .location = location}; }
     // For tests that must act while a request is known to be under way; not
     // on the command line, which has no way to release it.
-    static Fault hold();
-    static Fault compressed(const QByteArray &encoding, Flaw flaw = Flaw::None);
-    static Fault challenge();
-    static Fault earlyHints();
-    static Fault endlessHints();
-    static Fault endlessHeaders();
-    static Fault hugeHeader(qint64 bytes);
-    static Fault largeHeaders(qint64 bytes);
-    static Fault largeBody(qint64 bytes);
-    static Fault reset();
-    static Fault resetMidBody();
-    static Fault garbage(qint64 bytes);
-    static Fault invalidUtf8();
+    static Fault hold() { return {.kind = Kind::Hold}; }
+    static Fault compressed(const QByteArray &encoding, Flaw flaw = Flaw::None)
+    {
+        return {.kind = Kind::Compressed, .encoding = encoding, .flaw = flaw};
+    }
+    static Fault challenge() { return {.kind = Kind::Challenge}; }
+    static Fault earlyHints() { return {.kind = Kind::EarlyHints}; }
+    static Fault endlessHints() { return {.kind = Kind::EndlessHints}; }
+    static Fault endlessHeaders() { return {.kind = Kind::EndlessHeaders}; }
+    static Fault hugeHeader(qint64 bytes) { return {.kind = Kind::HugeHeader, .size = bytes}; }
+    static Fault largeHeaders(qint64 bytes) { return {.kind = Kind::LargeHeaders, .size = bytes}; }
+    static Fault largeBody(qint64 bytes) { return {.kind = Kind::LargeBody, .size = bytes}; }
+    static Fault reset() { return {.kind = Kind::Reset}; }
+    static Fault resetMidBody() { return {.kind = Kind::ResetMidBody}; }
+    static Fault garbage(qint64 bytes) { return {.kind = Kind::Garbage, .size = bytes}; }
+    static Fault invalidUtf8() { return {.kind = Kind::InvalidUtf8}; }
+    static Fault silent() { return {.kind = Kind::Silent}; }
+    static Fault redirectLoop() { return {.kind = Kind::RedirectLoop}; }
+    static Fault padded(qint64 bytes) { return {.kind = Kind::Padded, .size = bytes}; }
 
     // The same fault for the next `count` requests only.
     Fault times(int count) const;
 
-    // Reads "KIND[:ARG]" as the command line gives it: delay:MS, empty, status:CODE,
-    // close-mid-body, slow-body, paced:BYTES_PER_TICK, redirect:LOCATION, body:TEXT,
-    // gzip[:FLAW], deflate[:FLAW] (FLAW: unasked, cut, close-mid-body, junk, bad-checksum,
-    // bomb), challenge, early-hints, endless-hints, endless-headers, huge-header:BYTES, large-headers:BYTES,
-    // large-body:BYTES, reset, reset-mid-body, garbage:BYTES, invalid-utf8.
+    // Reads "KIND[:ARG]" as the command line gives it; the kinds are those
+    // commandLineKinds() lists.
     static std::optional<Fault> fromText(const QString &text);
+    // Every kind the command line knows, as its help shows them: "delay:MS, empty, ...".
+    static QString commandLineKinds();
 };
 
 // "TARGET=KIND[:ARG]" of the command line. The target may itself hold "=" (queries),

@@ -2,31 +2,69 @@
 
 #include <QMutexLocker>
 
+namespace {
+
+template<class Key>
+void setIn(QHash<Key, Fault> &faults, const Key &key, const Fault &fault)
+{
+    if (fault.remaining == 0)
+        faults.remove(key);
+    else
+        faults.insert(key, fault);
+}
+
+// The fault of `entry`, counting one use of a fault limited to k requests.
+template<class Key>
+Fault takeFrom(QHash<Key, Fault> &faults, typename QHash<Key, Fault>::iterator entry)
+{
+    const Fault fault = *entry;
+    if (entry->remaining > 0 && --entry->remaining == 0)
+        faults.erase(entry);
+    return fault;
+}
+
+} // namespace
+
 void FaultTable::set(const QString &target, const Fault &fault)
 {
     QMutexLocker lock(&mutex);
-    if (fault.remaining == 0)
-        faults.remove(target);
-    else
-        faults.insert(target, fault);
+    setIn(faults, target, fault);
+}
+
+void FaultTable::setForConnection(qint64 connection, const Fault &fault)
+{
+    QMutexLocker lock(&mutex);
+    setIn(connectionFaults, connection, fault);
+}
+
+void FaultTable::setChaos(const ChaosPlan &plan)
+{
+    QMutexLocker lock(&mutex);
+    chaos.emplace(plan);
 }
 
 void FaultTable::clear()
 {
     QMutexLocker lock(&mutex);
     faults.clear();
+    connectionFaults.clear();
+    chaos.reset();
 }
 
-std::optional<Fault> FaultTable::take(const QString &target, const QString &path)
+std::optional<Fault> FaultTable::take(const QString &target, const QString &path, qint64 connection)
 {
     QMutexLocker lock(&mutex);
+    // Every request counts for the chaos mode, whatever it gets, so that a
+    // target's draws never depend on other faults.
+    const ChaosFault *drawn = chaos ? chaos->next(target) : nullptr;
+    if (const auto entry = connectionFaults.find(connection); entry != connectionFaults.end())
+        return takeFrom(connectionFaults, entry);
     auto entry = faults.find(target);
     if (entry == faults.end())
         entry = faults.find(path);
-    if (entry == faults.end())
-        return std::nullopt;
-    const Fault fault = *entry;
-    if (entry->remaining > 0 && --entry->remaining == 0)
-        faults.erase(entry);
-    return fault;
+    if (entry != faults.end())
+        return takeFrom(faults, entry);
+    if (drawn)
+        return drawn->fault;
+    return std::nullopt;
 }

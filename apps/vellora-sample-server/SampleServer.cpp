@@ -22,6 +22,8 @@
 namespace {
 
 const QString favoritesPath = QStringLiteral("/cgi-bin/getfavorites.exe");
+// The property of an accepted socket that holds its number, from 1 in accept order.
+const char *const connectionNumberProperty = "velloraConnectionNumber";
 const QString descriptionPath = QStringLiteral("/cgi-bin/desc.exe");
 
 // The raw target as the client sent it. The tap's reading is trusted when it agrees
@@ -80,7 +82,7 @@ void SampleServer::enableTls(const QSslCertificate &certificate, const QSslKey &
 quint16 SampleServer::start(const QHostAddress &address, quint16 port)
 {
     const auto countConnection = [this](QAbstractSocket *socket) {
-        ++acceptedConnections;
+        socket->setProperty(connectionNumberProperty, ++acceptedConnections);
         const int open = ++openConnections;
         for (int peak = peakConnections; open > peak && !peakConnections.compare_exchange_weak(peak, open);) {
         }
@@ -137,6 +139,16 @@ void SampleServer::setFault(const QString &target, const Fault &fault)
     faults.set(target, fault);
 }
 
+void SampleServer::setConnectionFault(qint64 connection, const Fault &fault)
+{
+    faults.setForConnection(connection, fault);
+}
+
+void SampleServer::setChaos(const ChaosPlan &plan)
+{
+    faults.setChaos(plan);
+}
+
 void SampleServer::clearFaults()
 {
     faults.clear();
@@ -189,13 +201,14 @@ bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     const RequestTarget target = RequestTargets::parse(line.target);
     const AnswerWriter::Request how{wantsKeepAlive(request, line.version),
                                     request.method() == QHttpServerRequest::Method::Head,
-                                    request.value("accept-encoding"), !request.value("authorization").isEmpty()};
+                                    request.value("accept-encoding"), !request.value("authorization").isEmpty(),
+                                    target.key()};
 
     HttpAnswer answer;
     std::optional<Fault> fault;
     if (request.method() == QHttpServerRequest::Method::Get
         || request.method() == QHttpServerRequest::Method::Head) {
-        fault = faults.take(target.key(), target.path);
+        fault = faults.take(target.key(), target.path, socket->property(connectionNumberProperty).toLongLong());
         answer = answerFor(target);
     } else {
         answer = HttpAnswer::errorPage(405);

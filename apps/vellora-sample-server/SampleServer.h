@@ -24,9 +24,10 @@ struct RequestTarget;
 // the My Favorites page, the catalogue, field configurations, record descriptions
 // and any other file by path. It can misbehave on purpose (see Fault).
 //
-// The object lives on one thread (tests give it its own); setFault, clearFaults,
-// setRoundTripDelay, releaseHeld, connectionCount, peakOpenConnections, requestLog,
-// clearRequestLog, port and baseUrl may be called from any thread.
+// The object lives on one thread (tests give it its own); setFault,
+// setConnectionFault, setChaos, clearFaults, setRoundTripDelay, releaseHeld,
+// connectionCount, peakOpenConnections, requestLog, clearRequestLog, port and
+// baseUrl may be called from any thread.
 class SampleServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -46,6 +47,13 @@ public:
     QString baseUrl() const; // e.g. "http://127.0.0.1:40123", no trailing slash
 
     void setFault(const QString &target, const Fault &fault);
+    // Misbehaves for every request on one connection, the `connection`-th
+    // accepted (from 1), whatever its target: hold, slow or stall it.
+    void setConnectionFault(qint64 connection, const Fault &fault);
+    // Gives requests faults by chance, the same in every run (see ChaosPlan).
+    // A connection's or a target's own fault goes first.
+    void setChaos(const ChaosPlan &plan);
+    // Clears the faults of targets and connections and the chaos mode.
     void clearFaults();
     // Holds every answer this long, like a network's round trip.
     void setRoundTripDelay(int milliseconds);

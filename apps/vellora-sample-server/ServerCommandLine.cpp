@@ -43,19 +43,22 @@ ServerCommandLine parseServerCommandLine(const QStringList &arguments)
         QStringLiteral("Hold every answer MS milliseconds, like a network round trip."),
         QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption fault(QStringLiteral("fault"),
-        QStringLiteral("Misbehave for a request target (path, or path?query); repeatable. "
-                       "KIND: delay:MS, empty, status:CODE, close-mid-body, slow-body, "
-                       "paced:BYTES_PER_TICK, redirect:LOCATION, body:TEXT, gzip[:FLAW], deflate[:FLAW] "
-                       "(FLAW: unasked, cut, close-mid-body, junk, bad-checksum, bomb), challenge, early-hints, endless-hints, "
-                       "endless-headers, "
-                       "huge-header:BYTES, large-headers:BYTES, large-body:BYTES, reset, reset-mid-body, "
-                       "garbage:BYTES, invalid-utf8."),
+        QStringLiteral("Misbehave for a request target (path, or path?query); repeatable. KIND: %1.")
+            .arg(Fault::commandLineKinds()),
         QStringLiteral("TARGET=KIND[:ARG]"));
+    const QCommandLineOption connectionFault(QStringLiteral("connection-fault"),
+        QStringLiteral("Misbehave for every request on the N-th connection accepted (from 1), whatever "
+                       "its target, e.g. 2=delay:200 (slow) or 2=silent (stalled); repeatable. KIND as for --fault."),
+        QStringLiteral("N=KIND[:ARG]"));
+    const QCommandLineOption chaos(QStringLiteral("chaos"),
+        QStringLiteral("Give each request a fault with probability RATE (0 to 1), drawn by a hash of SEED, "
+                       "its target and how many times that target was asked: the same in every run."),
+        QStringLiteral("SEED:RATE"));
     const QCommandLineOption requestLog(QStringLiteral("request-log"),
         QStringLiteral("When the server stops, write the request targets it received to FILE, "
                        "one per line, in arrival order."),
         QStringLiteral("FILE"));
-    parser.addOptions({help, root, host, port, synthetic, collections, delayAll, fault, requestLog});
+    parser.addOptions({help, root, host, port, synthetic, collections, delayAll, fault, connectionFault, chaos, requestLog});
 
     ServerCommandLine result;
     result.helpText = parser.helpText();
@@ -104,6 +107,25 @@ ServerCommandLine parseServerCommandLine(const QStringList &arguments)
             return result;
         }
         options.faults.append(*parsed);
+    }
+    const QStringList connectionFaultTexts = parser.values(connectionFault);
+    for (const QString &text : connectionFaultTexts) {
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        bool numberOk = false;
+        const qint64 connection = text.left(equals).toLongLong(&numberOk);
+        const auto parsed = Fault::fromText(text.mid(equals + 1));
+        if (equals <= 0 || !numberOk || connection < 1 || !parsed) {
+            result.error = QStringLiteral("Invalid --connection-fault: %1").arg(text);
+            return result;
+        }
+        options.connectionFaults.append({connection, *parsed});
+    }
+    if (parser.isSet(chaos)) {
+        options.chaos = ChaosPlan::fromText(parser.value(chaos));
+        if (!options.chaos) {
+            result.error = QStringLiteral("Invalid --chaos: %1").arg(parser.value(chaos));
+            return result;
+        }
     }
     if (!options.root.isEmpty() && options.syntheticFavorites >= 0) {
         result.error = QStringLiteral("--root and --synthetic exclude each other.");

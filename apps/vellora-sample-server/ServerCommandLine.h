@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Chaos.h"
 #include "Fault.h"
 
 #include <QList>
@@ -18,6 +19,8 @@ struct ServerOptions
     int delayAllMs = 0;
     QString requestLogFile;    // written when the server stops; empty: none
     QList<std::pair<QString, Fault>> faults;
+    QList<std::pair<qint64, Fault>> connectionFaults; // by the connection's number, from 1
+    std::optional<ChaosPlan> chaos;
 };
 
 struct ServerCommandLine

@@ -11,6 +11,7 @@ constexpr int thumbWidth = 32;
 constexpr int thumbHeight = 24;
 constexpr int objectWidth = 96;
 constexpr int objectHeight = 72;
+constexpr int kDotsPerMeter = 3780; // 96 dots per inch
 
 } // namespace
 
@@ -106,6 +107,10 @@ QByteArray SyntheticDataSource::image(int favorite, int width, int height)
 {
     // A hue per favourite and a diagonal band, so neighbouring items look different.
     QImage picture(width, height, QImage::Format_RGB32);
+    // Written into the PNG file: fixed, or it would follow the process's
+    // default resolution (Qt's tests assume 96 dpi, other programs 100).
+    picture.setDotsPerMeterX(kDotsPerMeter);
+    picture.setDotsPerMeterY(kDotsPerMeter);
     const QColor base = QColor::fromHsv((favorite * 37) % 360, 160, 220);
     const QColor band = base.darker(160);
     for (int y = 0; y < height; ++y)

@@ -99,6 +99,10 @@ int main(int argc, char *argv[])
     server.setRoundTripDelay(options.delayAllMs);
     for (const auto &[target, fault] : options.faults)
         server.setFault(target, fault);
+    for (const auto &[connection, fault] : options.connectionFaults)
+        server.setConnectionFault(connection, fault);
+    if (options.chaos)
+        server.setChaos(*options.chaos);
     if (!quitOnStopSignals(app)) {
         err << "Cannot install the signal handlers." << Qt::endl;
         return 1;

@@ -41,12 +41,20 @@ void showErrorOnce(bool &shown, const QString &text)
     shown = true;
 }
 
+// The document as text. It is read whole, and as text it takes twice its
+// bytes again: one larger than the cap is refused before it is read, so that
+// a server's answer of any size costs bounded memory.
 QString readCompoundDocument(const QString &path)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         raiseError(ErrorNumber::CompoundSetupFailed, QStringLiteral("The compound object could not be downloaded."));
-    return TextDecoding::decode(file.readAll());
+    if (file.size() > Item::MostCompoundDocumentBytes) {
+        raiseError(ErrorNumber::CompoundSetupFailed,
+                   QStringLiteral("Compound object too large: its document is larger than %1 MiB.")
+                       .arg(Item::MostCompoundDocumentBytes / (1024 * 1024)));
+    }
+    return TextDecoding::decode(file.read(Item::MostCompoundDocumentBytes));
 }
 
 } // namespace

@@ -69,6 +69,10 @@ public:
     static constexpr int LaterTimeout = 10;       // what requests after a description inherit
     // Positions in an address are 16-bit (extractFileName): a longer one has no local name.
     static constexpr qsizetype MostAddressLength = 32767;
+    // A compound object's document is read whole to find its pages: a larger
+    // one is refused unread. Real ones, a few thousand pages with their
+    // descriptions, take a few MiB.
+    static constexpr qint64 MostCompoundDocumentBytes = 32 * 1024 * 1024;
     static QString descriptionAddress(const QString &serverUrl, const QString &rootdir, const QString &pointer);
     static bool hasLocalFileFor(const QString &address);
     // The address getObject() will fetch; empty when it will fetch nothing.

@@ -34,6 +34,8 @@ private slots:
     void failures_data();
     void failures();
     void objectContainingItselfStops();
+    void documentSizeAgainstTheCap_data();
+    void documentSizeAgainstTheCap();
 
 private:
     std::shared_ptr<Metadata> configuration(const QString &alias);
@@ -250,6 +252,36 @@ void TestCompoundObjects::objectContainingItselfStops()
     QCOMPARE(item->returnLeaf(0)->lPages, 0);
     QCOMPARE(item->returnLeaf(1)->szMetadataPtr, QStringLiteral("142"));
     QCOMPARE(describe(m_prompt), QStringList{failure(QStringLiteral("Compound objects nested too deeply."))});
+}
+
+void TestCompoundObjects::documentSizeAgainstTheCap_data()
+{
+    QTest::addColumn<qint64>("size"); // the picture cube's document, padded with spaces
+    QTest::addColumn<bool>("read");
+
+    QTest::newRow("at the cap") << Item::MostCompoundDocumentBytes << true;
+    QTest::newRow("one byte past the cap") << Item::MostCompoundDocumentBytes + 1 << false;
+}
+
+// Memory stays bounded whatever the document's size: one past the cap is
+// refused before it is read.
+void TestCompoundObjects::documentSizeAgainstTheCap()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+
+    const QString path = QStringLiteral("/maps/cpd/globe.xml");
+    m_server->server().setFault(path, Fault::padded(size));
+    bool ok = !read;
+    const auto item = compound(QStringLiteral("/maps"), path, QStringLiteral("104"), &ok);
+    QCOMPARE(ok, read);
+    QCOMPARE(item->lPages, read ? 6 : 0);
+    QCOMPARE(describe(m_prompt),
+             read ? QStringList{}
+                  : QStringList{failure(QStringLiteral("Error: Compound object too large: its document is larger than 32 MiB."))});
+    // Fetched once, whole, either way.
+    QCOMPARE(QFileInfo(item->getObject()).size(), size);
+    QCOMPARE(m_server->server().requestLog().count(path), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCompoundObjects)

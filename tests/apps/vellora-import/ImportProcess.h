@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImportRun.h"
 #include "ServerThread.h"
 
 #include <QDir>
@@ -8,12 +9,12 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
-#include <unistd.h>
-
 // vellora-import run as a program by a test, in a work folder of the test's
-// own: its home, its configuration and its temporary directory (where the
-// working folders are made, <work>/tmp) lie inside. The test's servers go on
-// serving while it waits, so it may act on them meanwhile.
+// own, as ImportRun lays it out: its home, its configuration and its
+// temporary directory (where the working folders are made, <work>/tmp) lie
+// inside. It waits in an event loop: the test's servers on its own thread go
+// on serving, and the test may act on them meanwhile (ImportRun, which
+// blocks, serves the tests that only wait).
 class ImportProcess
 {
 public:
@@ -24,21 +25,17 @@ public:
     {
         QDir().mkpath(temporaryDirectoryOf(work));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), work + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), work + QStringLiteral("/home/.config"));
-        env.insert(QStringLiteral("TMPDIR"), temporaryDirectoryOf(work));
+        for (const QString &variable : ImportRun::environmentOf(work)) {
+            const qsizetype equals = variable.indexOf(u'=');
+            env.insert(variable.left(equals), variable.mid(equals + 1));
+        }
         env.insert(QStringLiteral("VELLORA_SAMPLE_DATA"), ServerThread::sampleDataRoot());
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(work);
     }
 
-    // The temporary directory of the runs in `work`.
-    static QString temporaryDirectoryOf(const QString &work) { return work + QStringLiteral("/tmp"); }
-    // The user's private folder in it, which holds a folder per run.
-    static QString userFolderOf(const QString &work)
-    {
-        return temporaryDirectoryOf(work) + QStringLiteral("/vellora-%1").arg(::getuid());
-    }
+    static QString temporaryDirectoryOf(const QString &work) { return ImportRun::temporaryDirectoryOf(work); }
+    static QString userFolderOf(const QString &work) { return ImportRun::userFolderOf(work); }
 
     void start(const QStringList &arguments) { m_process.start(QStringLiteral(VELLORA_IMPORT_EXE), arguments); }
 

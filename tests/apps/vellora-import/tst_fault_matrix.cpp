@@ -19,7 +19,7 @@
 // as the host reads the items, the image and the first face (the one page
 // the host shows) as objects.
 
-#include "ImportProcess.h"
+#include "ImportRun.h"
 #include "ServerThread.h"
 #include "TestFiles.h"
 
@@ -91,15 +91,6 @@ void writeData(const TestFiles::DataFolder &data)
     data.write(kCompound, kCardDocument);
     data.write(QStringLiteral("/favorites.txt"),
                QStringLiteral("/a/image/blüte-1.jpg /a/thumb/1.png 1\n/a/cpd/2.xml /a/thumb/2.png 2\n"));
-}
-
-// The fault of a row for one target: the command line's form, where
-// "redirect:itself" sends each request back to its own target.
-Fault faultFor(const QString &text, const QString &target)
-{
-    if (text == u"redirect:itself")
-        return Fault::redirect(target);
-    return Fault::fromText(text).value();
 }
 
 // What a file holds, for the facts of a row: its text when it is UTF-8, else
@@ -354,7 +345,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << QStringList{}
         << QString();
     QTest::newRow("favourites page: silent past the time-out")
-        << kFavoritesTargets << QStringLiteral("delay:600000") << false << kScaledUnit
+        << kFavoritesTargets << QStringLiteral("silent") << false << kScaledUnit
         << QStringList{kError + kSilent, kNotFinished} << 1
         << QStringList{}
         << QString();
@@ -381,7 +372,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << QStringList{kImageMissing, kCard, kFace}
         << QStringLiteral("Imported 2 items (2 files) from <server> into <out>. 1 objects could not be downloaded.");
     QTest::newRow("favourites page: redirect loop")
-        << kFavoritesTargets << QStringLiteral("redirect:itself") << false << kSecond
+        << kFavoritesTargets << QStringLiteral("redirect-loop") << false << kSecond
         << QStringList{kError + kTooManyRedirects, kNotFinished} << 1
         << QStringList{}
         << QString();
@@ -419,7 +410,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << QStringList{}
         << QString();
     QTest::newRow("catalogue: silent past the time-out")
-        << kCatalogueTargets << QStringLiteral("delay:600000") << false << kScaledUnit
+        << kCatalogueTargets << QStringLiteral("silent") << false << kScaledUnit
         << QStringList{kError + kSilent + kWhileGettingTheName, kParsing, kNotFinished} << 1
         << QStringList{}
         << QString();
@@ -448,7 +439,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
                        QStringLiteral("  page 0: objects/Bl\uFFFDtter_3.jpg \"image ä3\" | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
         << kAllImported;
     QTest::newRow("catalogue: redirect loop")
-        << kCatalogueTargets << QStringLiteral("redirect:itself") << false << kSecond
+        << kCatalogueTargets << QStringLiteral("redirect-loop") << false << kSecond
         << QStringList{kError + kTooManyRedirects + kWhileGettingTheName, kParsing, kNotFinished} << 1
         << QStringList{}
         << QString();
@@ -488,7 +479,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << QStringList{kImageWithoutFields, kCardWithoutFields, kFaceWithoutFields}
         << kAllImported;
     QTest::newRow("field configuration: silent past the time-out")
-        << kConfigurationTargets << QStringLiteral("delay:600000") << false << kScaledUnit
+        << kConfigurationTargets << QStringLiteral("silent") << false << kScaledUnit
         << QStringList{} << 0
         << QStringList{kImageWithoutFields, kCardWithoutFields, kFaceWithoutFields}
         << kAllImported;
@@ -515,7 +506,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
                        QStringLiteral("  page 0: objects/Blätter_3.jpg \"image ä3\" | Blüte 2 | Titel=Blüte 2, Sch\uFFFDpfer=Jörg 2")}
         << kAllImported;
     QTest::newRow("field configuration: redirect loop")
-        << kConfigurationTargets << QStringLiteral("redirect:itself") << false << kSecond
+        << kConfigurationTargets << QStringLiteral("redirect-loop") << false << kSecond
         << QStringList{} << 0
         << QStringList{kImageWithoutFields, kCardWithoutFields, kFaceWithoutFields}
         << kAllImported;
@@ -553,7 +544,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << QStringList{kImageWithoutValues, kCardWithoutValues, kFaceWithoutValues}
         << kAllImported;
     QTest::newRow("description: silent past the time-out")
-        << kDescriptionTargets << QStringLiteral("delay:600000") << false << kScaledUnit
+        << kDescriptionTargets << QStringLiteral("silent") << false << kScaledUnit
         << QStringList{} << 0
         << QStringList{kImageWithoutValues, kCardWithoutValues, kFaceWithoutValues}
         << kAllImported;
@@ -581,7 +572,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
                        QStringLiteral("  page 0: objects/Blätter_3.jpg \"image ä3\" | Bl\uFFFDte 2 | Titel=Bl\uFFFDte 2, Schöpfer=J\uFFFDrg 2")}
         << kAllImported;
     QTest::newRow("description: redirect loop")
-        << kDescriptionTargets << QStringLiteral("redirect:itself") << false << kSecond
+        << kDescriptionTargets << QStringLiteral("redirect-loop") << false << kSecond
         << QStringList{} << 0
         << QStringList{kImageWithoutValues, kCardWithoutValues, kFaceWithoutValues}
         << kAllImported;
@@ -619,7 +610,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << QStringList{kImage, kCard, kFace}
         << kAllImported;
     QTest::newRow("thumbnail: silent past the time-out")
-        << kThumbnailTargets << QStringLiteral("delay:600000") << false << kScaledUnit
+        << kThumbnailTargets << QStringLiteral("silent") << false << kScaledUnit
         << QStringList{kIcon, kIcon} << 0
         << QStringList{kImage, kCard, kFace}
         << kAllImported;
@@ -646,7 +637,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << QStringList{kImage, kCard, kFace}
         << kAllImported;
     QTest::newRow("thumbnail: redirect loop")
-        << kThumbnailTargets << QStringLiteral("redirect:itself") << false << kSecond
+        << kThumbnailTargets << QStringLiteral("redirect-loop") << false << kSecond
         << QStringList{kIcon, kIcon} << 0
         << QStringList{kImage, kCard, kFace}
         << kAllImported;
@@ -684,7 +675,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << QStringList{kImageMissing, kCard, kFaceMissing}
         << kObjectsMissing;
     QTest::newRow("object: silent past the time-out")
-        << kObjectTargets << QStringLiteral("delay:600000") << false << kScaledUnit
+        << kObjectTargets << QStringLiteral("silent") << false << kScaledUnit
         << QStringList{} << 3
         << QStringList{kImageMissing, kCard, kFaceMissing}
         << kObjectsMissing;
@@ -714,7 +705,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
                        QStringLiteral("  page 0: objects/Blätter_3.jpg \"image \\xe43\" | Blüte 2 | Titel=Blüte 2, Schöpfer=Jörg 2")}
         << kAllImported;
     QTest::newRow("object: redirect loop")
-        << kObjectTargets << QStringLiteral("redirect:itself") << false << kSecond
+        << kObjectTargets << QStringLiteral("redirect-loop") << false << kSecond
         << QStringList{} << 3
         << QStringList{kImageMissing, kCard, kFaceMissing}
         << kObjectsMissing;
@@ -752,7 +743,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << QStringList{kImage, kCardMissing}
         << kCardMissingImported;
     QTest::newRow("compound document: silent past the time-out")
-        << kCompoundTargets << QStringLiteral("delay:600000") << false << kScaledUnit
+        << kCompoundTargets << QStringLiteral("silent") << false << kScaledUnit
         << QStringList{kCompoundDownload} << 3
         << QStringList{kImage, kCardMissing}
         << kCardMissingImported;
@@ -784,7 +775,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
                        kFace}
         << kAllImported;
     QTest::newRow("compound document: redirect loop")
-        << kCompoundTargets << QStringLiteral("redirect:itself") << false << kSecond
+        << kCompoundTargets << QStringLiteral("redirect-loop") << false << kSecond
         << QStringList{kCompoundDownload} << 3
         << QStringList{kImage, kCardMissing}
         << kCardMissingImported;
@@ -808,7 +799,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault()
         ServerThread server(m_data->root());
         if (!fault.isEmpty()) {
             for (const QString &target : targets)
-                server.server().setFault(target, faultFor(fault, target));
+                server.server().setFault(target, Fault::fromText(fault).value());
         }
         checkRun(server.baseUrl(), sequential);
         if (QTest::currentTestFailed()) {
@@ -847,32 +838,22 @@ void TestFaultMatrix::checkRun(QString address, bool sequential)
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         address = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
     }
-    ImportProcess run(m_work->path());
-    QProcessEnvironment environment = run.process().processEnvironment();
-    environment.insert(QStringLiteral("VELLORA_TIME_UNIT_MS"), QString::number(timeUnitMs));
-    run.process().setProcessEnvironment(environment);
+    const ImportRun import(QStringLiteral(VELLORA_IMPORT_EXE), m_work->path());
     QStringList workBefore = entriesOf(m_work->path());
     if (!workBefore.contains(QStringLiteral("settings")))
         workBefore << QStringLiteral("settings");
     workBefore.sort();
 
-    QStringList arguments{QStringLiteral("--unattended"), QStringLiteral("--server"), address, QStringLiteral("--settings"),
-                          m_work->filePath(QStringLiteral("settings")), QStringLiteral("--out"), m_out};
-    if (sequential)
-        arguments << QStringLiteral("--sequential");
-    QVERIFY(run.run(arguments));
-
-    QStringList lines;
-    for (const QString &line : run.err().split(u'\n', Qt::SkipEmptyParts)) {
-        if (!line.startsWith(u'['))
-            lines << line;
-    }
-    QCOMPARE(lines, messages.replaceInStrings(QStringLiteral("<host>"), address.mid(7)));
-    QCOMPARE(run.exitCode(), exitCode);
-    QCOMPARE(run.out(), summary.isEmpty() ? QString()
-                                          : summary.replace(QStringLiteral("<server>"), address)
-                                                    .replace(QStringLiteral("<out>"), m_out)
-                                                + u'\n');
+    const ImportRun::Result run
+        = import.run({.server = address, .out = m_out, .sequential = sequential, .timeUnitMs = timeUnitMs});
+    QVERIFY(run.started);
+    QVERIFY(!run.killedAtGuard);
+    QCOMPARE(run.messages, messages.replaceInStrings(QStringLiteral("<host>"), address.mid(7)));
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.output, summary.isEmpty() ? QString()
+                                           : summary.replace(QStringLiteral("<server>"), address)
+                                                     .replace(QStringLiteral("<out>"), m_out)
+                                                 + u'\n');
     const bool written = !manifest.isEmpty();
     QCOMPARE(QFileInfo::exists(m_out), written);
     if (written) {
@@ -890,8 +871,8 @@ void TestFaultMatrix::checkRun(QString address, bool sequential)
     QCOMPARE(entriesOf(m_parent), parentAfter);
     QCOMPARE(TestFiles::fileBytes(m_parent + QStringLiteral("/earlier.txt")), QByteArray("kept"));
     QCOMPARE(entriesOf(m_work->path()), workBefore);
-    const QString userFolder = ImportProcess::userFolderOf(m_work->path());
-    QStringList leftovers = entriesOf(ImportProcess::temporaryDirectoryOf(m_work->path()));
+    const QString userFolder = ImportRun::userFolderOf(m_work->path());
+    QStringList leftovers = entriesOf(ImportRun::temporaryDirectoryOf(m_work->path()));
     leftovers.removeAll(QFileInfo(userFolder).fileName());
     leftovers += entriesOf(userFolder);
     QCOMPARE(leftovers, QStringList());

@@ -7,14 +7,13 @@
 // course's order.
 
 #include "CollectionsFolder.h"
-#include "ImportProcess.h"
+#include "ImportOutcome.h"
+#include "ImportRun.h"
 #include "ServerThread.h"
 
 #include "Fault.h"
 #include "SampleServer.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -26,28 +25,6 @@ QString description(const QString &alias, int record)
 
 // Request target -> fault, as on the server's command line.
 using Faults = QMap<QString, QString>;
-
-// What a run left: its lines, its status, and every file of its output folder.
-struct Outcome
-{
-    QStringList errorLines; // without the progress bar
-    QString output;
-    int exitCode = -1;
-    QMap<QString, QByteArray> files; // relative path -> bytes
-    QStringList requests;            // at the server, sorted
-};
-
-QMap<QString, QByteArray> filesBelow(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        files.insert(path.mid(folder.size() + 1), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
-    }
-    return files;
-}
 
 } // namespace
 
@@ -63,7 +40,7 @@ private slots:
     void sameWithAndWithoutFetchingAhead();
 
 private:
-    Outcome run(const Faults &faults, int timeUnitMs, bool sequential);
+    ImportOutcome run(const Faults &faults, int timeUnitMs, bool sequential);
 
     std::unique_ptr<CollectionsFolder> m_folder;
     std::unique_ptr<QTemporaryDir> m_work;
@@ -89,41 +66,19 @@ void TestPrefetchSameness::cleanup()
     m_folder.reset();
 }
 
-Outcome TestPrefetchSameness::run(const Faults &faults, int timeUnitMs, bool sequential)
+ImportOutcome TestPrefetchSameness::run(const Faults &faults, int timeUnitMs, bool sequential)
 {
     ServerThread server(m_folder->root());
     for (auto fault = faults.cbegin(); fault != faults.cend(); ++fault)
         server.server().setFault(fault.key(), Fault::fromText(fault.value()).value());
-    ImportProcess import(m_work->path());
-    QProcessEnvironment environment = import.process().processEnvironment();
-    environment.insert(QStringLiteral("VELLORA_TIME_UNIT_MS"), QString::number(timeUnitMs));
-    import.process().setProcessEnvironment(environment);
+    const ImportRun import(QStringLiteral(VELLORA_IMPORT_EXE), m_work->path());
     const QString out = m_work->filePath(sequential ? QStringLiteral("sequential") : QStringLiteral("ahead"));
-    QStringList arguments{QStringLiteral("--unattended"), QStringLiteral("--server"), server.baseUrl(),
-                          QStringLiteral("--settings"), m_work->filePath(QStringLiteral("settings")),
-                          QStringLiteral("--out"), out};
-    if (sequential)
-        arguments << QStringLiteral("--sequential");
-    Outcome outcome;
-    if (!import.run(arguments))
-        return outcome;
+    const ImportRun::Result result
+        = import.run({.server = server.baseUrl(), .out = out, .sequential = sequential, .timeUnitMs = timeUnitMs});
+    if (!result.started || result.killedAtGuard)
+        return {};
     // Each run has a server of its own: its address and the output folder read alike.
-    const QString host = server.baseUrl().mid(QStringLiteral("http://").size());
-    const auto alike = [&](QString text) {
-        return text.replace(out, QStringLiteral("<out>")).replace(host, QStringLiteral("<host>"));
-    };
-    for (const QString &line : import.err().split(u'\n', Qt::SkipEmptyParts)) {
-        if (!line.startsWith(u'['))
-            outcome.errorLines << alike(line);
-    }
-    outcome.output = alike(import.out());
-    outcome.exitCode = import.exitCode();
-    outcome.files = filesBelow(out);
-    QByteArray &manifest = outcome.files[QStringLiteral("manifest.json")];
-    manifest = alike(QString::fromUtf8(manifest)).toUtf8();
-    outcome.requests = server.server().requestLog();
-    outcome.requests.sort();
-    return outcome;
+    return ImportOutcome::read(result, server.baseUrl(), out, server.server().requestLog());
 }
 
 void TestPrefetchSameness::sameWithAndWithoutFetchingAhead_data()
@@ -166,9 +121,9 @@ void TestPrefetchSameness::sameWithAndWithoutFetchingAhead_data()
                   {QStringLiteral("/c/image/2.jpg"), QStringLiteral("delay:100")}}
         << second << 0 << 26;
     QTest::newRow("time-outs")
-        << Faults{{description(QStringLiteral("b"), 6), QStringLiteral("delay:600000")},
-                  {QStringLiteral("/c/thumb/8.png"), QStringLiteral("delay:600000")},
-                  {QStringLiteral("/a/image/5.jpg"), QStringLiteral("delay:600000")}}
+        << Faults{{description(QStringLiteral("b"), 6), QStringLiteral("silent")},
+                  {QStringLiteral("/c/thumb/8.png"), QStringLiteral("silent")},
+                  {QStringLiteral("/a/image/5.jpg"), QStringLiteral("silent")}}
         << scaled << 3 << 25;
 }
 
@@ -179,17 +134,13 @@ void TestPrefetchSameness::sameWithAndWithoutFetchingAhead()
     QFETCH(int, exitCode);
     QFETCH(int, files);
 
-    const Outcome ahead = run(faults, timeUnitMs, false);
-    const Outcome sequential = run(faults, timeUnitMs, true);
+    const ImportOutcome ahead = run(faults, timeUnitMs, false);
+    const ImportOutcome sequential = run(faults, timeUnitMs, true);
 
     QCOMPARE(sequential.exitCode, exitCode);
-    QCOMPARE(ahead.exitCode, sequential.exitCode);
-    QCOMPARE(ahead.errorLines, sequential.errorLines);
-    QCOMPARE(ahead.output, sequential.output);
-    QCOMPARE(ahead.files.keys(), sequential.files.keys());
     QCOMPARE(sequential.files.size(), files);
-    for (auto file = ahead.files.cbegin(); file != ahead.files.cend(); ++file)
-        QVERIFY2(file.value() == sequential.files.value(file.key()), qPrintable(file.key()));
+    QCOMPARE(differencesBetween(ahead, sequential), QStringList());
+    // Not only no address more often: the very same requests.
     QCOMPARE(ahead.requests, sequential.requests);
 }
 

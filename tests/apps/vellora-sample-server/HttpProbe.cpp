@@ -184,6 +184,13 @@ QByteArray RawConnection::readBytes(qint64 count)
     return bytes;
 }
 
+QByteArray RawConnection::arrived()
+{
+    socket->waitForReadyRead(0);
+    buffer += socket->readAll();
+    return buffer;
+}
+
 bool RawConnection::isOpen() const
 {
     return socket->state() == QAbstractSocket::ConnectedState;

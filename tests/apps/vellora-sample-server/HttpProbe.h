@@ -66,6 +66,8 @@ public:
     QByteArray readUntilClosed();
     // The next `count` bytes as they come, fewer when the server closes first.
     QByteArray readBytes(qint64 count);
+    // What has arrived and not been read yet, without waiting for more.
+    QByteArray arrived();
     bool isOpen() const;
 
 private:

@@ -1,9 +1,11 @@
 // The vellora-sample-server program: its first output line, its options and a
 // clean stop on SIGTERM and SIGINT.
 
+#include "Chaos.h"
 #include "HttpProbe.h"
 #include "TestFiles.h"
 #include "ServerThread.h"
+#include "SyntheticDataSource.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 
@@ -30,6 +33,7 @@ private slots:
     void printsTheUrlFirstAndServes();
     void servesASyntheticSet();
     void appliesFaultOptions();
+    void appliesConnectionFaultsAndChaos();
     void writesTheRequestLogWhenStopped();
     void refusesBadArguments_data();
     void refusesBadArguments();
@@ -116,6 +120,10 @@ void SampleServerProgram::servesASyntheticSet()
     QVERIFY(page.body.contains("<!--start of data-->\n0 12 0\r\n"));
     QCOMPARE(page.body.count(" \r\n"), 12);
     QCOMPARE(HttpProbe::get(manager, url + QStringLiteral("/synth3/index/etc/config.txt")).status, 200);
+    // The same bytes as the generated set makes them here, in a process of
+    // another kind: nothing of the process goes into a picture.
+    const QString image = QStringLiteral("/synth2/image/4.png");
+    QCOMPARE(HttpProbe::get(manager, url + image).body, SyntheticDataSource(12, 3).file(image).value());
     manager.clearConnectionCache();
     stop(process, SIGTERM);
 }
@@ -131,6 +139,31 @@ void SampleServerProgram::appliesFaultOptions()
     QCOMPARE(moved.status, 302);
     QCOMPARE(moved.headers.value("location"), QByteArray("/catalog.txt"));
     manager.clearConnectionCache();
+    stop(process, SIGTERM);
+}
+
+void SampleServerProgram::appliesConnectionFaultsAndChaos()
+{
+    // Every request draws a fault; the first connection's own fault goes
+    // first, and its request counts all the same: the first target whose
+    // second draw is an error status shows it on the second connection.
+    const ChaosPlan plan{.seed = 9, .rate = 1};
+    QString target;
+    for (int i = 0; target.isEmpty(); ++i) {
+        const QString candidate = QStringLiteral("/catalog.txt?probe=%1").arg(i);
+        if (plan.faultFor(candidate, 2)->fault.kind == Fault::Kind::Status)
+            target = candidate;
+    }
+    QProcess process;
+    const QString url = start(process, {QStringLiteral("--chaos"), QStringLiteral("9:1"),
+                                        QStringLiteral("--connection-fault"), QStringLiteral("1=status:418")});
+    QVERIFY(!url.isEmpty());
+    HttpProbe::RawConnection first(QUrl(url).port());
+    first.sendGet(target.toLatin1());
+    QCOMPARE(first.readAnswer().status, 418);
+    HttpProbe::RawConnection second(QUrl(url).port());
+    second.sendGet(target.toLatin1());
+    QCOMPARE(second.readAnswer().status, plan.faultFor(target, 2)->fault.status);
     stop(process, SIGTERM);
 }
 
@@ -157,6 +190,16 @@ void SampleServerProgram::refusesBadArguments_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("bad port") << QStringList{QStringLiteral("--port"), QStringLiteral("x")} << "Invalid port";
     QTest::newRow("bad fault") << QStringList{QStringLiteral("--fault"), QStringLiteral("/a=boom")} << "Invalid --fault";
+    QTest::newRow("connection 0") << QStringList{QStringLiteral("--connection-fault"), QStringLiteral("0=silent")}
+                                  << "Invalid --connection-fault: 0=silent";
+    QTest::newRow("connection fault without a kind")
+        << QStringList{QStringLiteral("--connection-fault"), QStringLiteral("2")} << "Invalid --connection-fault: 2";
+    QTest::newRow("chaos rate past 1") << QStringList{QStringLiteral("--chaos"), QStringLiteral("42:1.5")}
+                                       << "Invalid --chaos: 42:1.5";
+    QTest::newRow("chaos without a rate") << QStringList{QStringLiteral("--chaos"), QStringLiteral("42")}
+                                          << "Invalid --chaos: 42";
+    QTest::newRow("chaos with a negative seed") << QStringList{QStringLiteral("--chaos"), QStringLiteral("-1:0.1")}
+                                                << "Invalid --chaos: -1:0.1";
     QTest::newRow("missing root") << QStringList{QStringLiteral("--root"), QStringLiteral("/nonexistent/vellora")}
                                   << "Data folder not found";
     QTest::newRow("bad host") << QStringList{QStringLiteral("--host"), QStringLiteral("not an address")}
@@ -184,7 +227,7 @@ void SampleServerProgram::printsHelp()
     QCOMPARE(process.exitCode(), 0);
     const QByteArray help = process.readAllStandardOutput();
     for (const char *option : {"--root", "--host", "--port", "--synthetic", "--collections", "--delay-all", "--fault",
-                               "--request-log"})
+                               "--connection-fault", "--chaos", "--request-log"})
         QVERIFY2(help.contains(option), option);
 }
 

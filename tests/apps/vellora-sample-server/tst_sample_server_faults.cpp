@@ -1,6 +1,7 @@
 // The sample server's faults: every kind, the choice of the request they apply to,
 // limited counts, and the round-trip delay.
 
+#include "Chaos.h"
 #include "Garbage.h"
 #include "HttpProbe.h"
 #include "TestFiles.h"
@@ -56,6 +57,16 @@ private slots:
     void limitedFaultReturnsToNormal();
     void clearFaultsRestoresNormalAnswers();
     void roundTripDelayHoldsEveryAnswer();
+    void silentAnswersNothing();
+    void redirectLoopLeadsBackToTheTarget();
+    void paddedLengthensTheBody_data();
+    void paddedLengthensTheBody();
+    void connectionFaultStallsOnlyItsConnection();
+    void connectionFaultHoldsEveryRequestOfItsConnection();
+    void connectionFaultSlowsItsConnection();
+    void chaosDrawsAtTheRateFromEveryFault();
+    void chaosDrawsTheSameWhateverTheOrder();
+    void chaosGivesEachRequestItsDraw();
     void stopsWhileAnswersAreUnderWay();
 
 private:
@@ -450,6 +461,185 @@ void SampleServerFaults::stopsWhileAnswersAreUnderWay()
     QVERIFY(delayed->isFinished() || delayedDone.wait());
     QVERIFY(slow->error() != QNetworkReply::NoError);
     QVERIFY(delayed->error() != QNetworkReply::NoError);
+}
+
+void SampleServerFaults::silentAnswersNothing()
+{
+    server->server().setFault(catalogPath, Fault::silent());
+    HttpProbe::RawConnection waiting(server->server().port());
+    waiting.sendGet(catalogPath.toLatin1());
+    QTRY_COMPARE(server->server().requestLog().size(), 1);
+    // The server goes on serving others; the silent request never gets a byte.
+    HttpProbe::RawConnection other(server->server().port());
+    other.sendGet(descriptionTarget.toLatin1());
+    QCOMPARE(other.readAnswer().status, 200);
+    QCOMPARE(waiting.arrived(), QByteArray());
+    QVERIFY(waiting.isOpen());
+}
+
+void SampleServerFaults::redirectLoopLeadsBackToTheTarget()
+{
+    server->server().setFault(descriptionTarget, Fault::redirectLoop().times(1));
+    HttpProbe::RawConnection connection(server->server().port());
+    // Slashes collapse: the loop leads to the target faults are chosen by.
+    connection.sendGet("//cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101");
+    const Answer redirect = connection.readAnswer();
+    QCOMPARE(redirect.status, 302);
+    QCOMPARE(redirect.headers.value("location"), descriptionTarget.toLatin1());
+    connection.sendGet(redirect.headers.value("location"));
+    const Answer followed = connection.readAnswer();
+    QCOMPARE(followed.status, 200);
+    QCOMPARE(followed.body, TestFiles::fileBytes(root + QStringLiteral("/maps/desc/101.xml")));
+}
+
+void SampleServerFaults::paddedLengthensTheBody_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("spaces");
+    QTest::newRow("past a few pieces") << qint64(catalog.size() + 300000) << qint64(300000);
+    QTest::newRow("shorter than the body") << qint64(10) << qint64(0);
+}
+
+void SampleServerFaults::paddedLengthensTheBody()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, spaces);
+    server->server().setFault(catalogPath, Fault::padded(size));
+    HttpProbe::RawConnection connection(server->server().port());
+    connection.sendGet(catalogPath.toLatin1());
+    const Answer answer = connection.readAnswer();
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.headers.value("content-length"), QByteArray::number(catalog.size() + spaces));
+    QCOMPARE(answer.headers.value("content-type"), QByteArray("text/plain; charset=utf-8"));
+    QCOMPARE(answer.body, catalog + QByteArray(spaces, ' '));
+    // Kept alive: the next request on the connection is answered as usual.
+    connection.sendGet(descriptionTarget.toLatin1());
+    QCOMPARE(connection.readAnswer().status, 200);
+}
+
+void SampleServerFaults::connectionFaultStallsOnlyItsConnection()
+{
+    server->server().setConnectionFault(2, Fault::silent());
+    HttpProbe::RawConnection first(server->server().port());
+    first.sendGet(catalogPath.toLatin1());
+    QCOMPARE(first.readAnswer().body, catalog);
+    HttpProbe::RawConnection second(server->server().port());
+    second.sendGet(catalogPath.toLatin1());
+    QTRY_COMPARE(server->server().requestLog().size(), 2);
+    HttpProbe::RawConnection third(server->server().port());
+    third.sendGet(catalogPath.toLatin1());
+    QCOMPARE(third.readAnswer().body, catalog);
+    first.sendGet(descriptionTarget.toLatin1());
+    QCOMPARE(first.readAnswer().status, 200);
+    QCOMPARE(second.arrived(), QByteArray());
+    QVERIFY(second.isOpen());
+}
+
+void SampleServerFaults::connectionFaultHoldsEveryRequestOfItsConnection()
+{
+    server->server().setConnectionFault(1, Fault::hold());
+    HttpProbe::RawConnection held(server->server().port());
+    QCOMPARE(heldAfter([&] { held.sendGet(catalogPath.toLatin1()); }), catalogPath);
+    HttpProbe::RawConnection other(server->server().port());
+    other.sendGet(catalogPath.toLatin1());
+    QCOMPARE(other.readAnswer().body, catalog);
+    server->server().releaseHeld();
+    QCOMPARE(held.readAnswer().body, catalog);
+    // Its next request, of another target, is held as well.
+    QCOMPARE(heldAfter([&] { held.sendGet(descriptionTarget.toLatin1()); }), descriptionTarget);
+    server->server().releaseHeld();
+    QCOMPARE(held.readAnswer().status, 200);
+}
+
+void SampleServerFaults::connectionFaultSlowsItsConnection()
+{
+    const int delayMs = 150;
+    server->server().setConnectionFault(1, Fault::delay(delayMs));
+    HttpProbe::RawConnection slow(server->server().port());
+    QElapsedTimer clock;
+    clock.start();
+    slow.sendGet(catalogPath.toLatin1());
+    QCOMPARE(slow.readAnswer().body, catalog);
+    QVERIFY(clock.elapsed() >= delayMs);
+    clock.restart();
+    slow.sendGet(descriptionTarget.toLatin1());
+    QCOMPARE(slow.readAnswer().status, 200);
+    QVERIFY(clock.elapsed() >= delayMs);
+    HttpProbe::RawConnection other(server->server().port());
+    other.sendGet(catalogPath.toLatin1());
+    QCOMPARE(other.readAnswer().body, catalog);
+}
+
+// The draws are fixed by the hash: the same seed draws these faults on
+// every machine, in every run.
+void SampleServerFaults::chaosDrawsAtTheRateFromEveryFault()
+{
+    const ChaosPlan plan{.seed = 42, .rate = 0.1};
+    QMap<QString, int> drawn;
+    int faulted = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (const ChaosFault *fault = plan.faultFor(QStringLiteral("/synth1/image/%1.png").arg(i), 1)) {
+            ++faulted;
+            ++drawn[fault->name];
+        }
+    }
+    QCOMPARE(faulted, 203); // of 2000: about the rate
+    QCOMPARE(drawn.size(), Chaos::faults().size());
+    const ChaosPlan always{.seed = 42, .rate = 1};
+    const ChaosPlan never{.seed = 42, .rate = 0};
+    QCOMPARE(always.faultFor(QStringLiteral("/catalog.txt"), 1)->name, QStringLiteral("invalid UTF-8"));
+    QCOMPARE(never.faultFor(QStringLiteral("/catalog.txt"), 1), nullptr);
+}
+
+void SampleServerFaults::chaosDrawsTheSameWhateverTheOrder()
+{
+    const ChaosPlan plan{.seed = 7, .rate = 0.5};
+    const QStringList targets{catalogPath, descriptionTarget, QStringLiteral("/maps/image/zurich-1850.jpg")};
+    ChaosDraws inOrder(plan);
+    ChaosDraws shuffled(plan);
+    QMap<QString, QStringList> first;
+    QMap<QString, QStringList> second;
+    const auto draw = [](ChaosDraws &draws, const QString &target, QMap<QString, QStringList> &into) {
+        const ChaosFault *fault = draws.next(target);
+        into[target] << (fault ? fault->name : QStringLiteral("none"));
+    };
+    for (int round = 0; round < 8; ++round) {
+        for (const QString &target : targets)
+            draw(inOrder, target, first);
+    }
+    for (qsizetype t = targets.size() - 1; t >= 0; --t) {
+        for (int round = 0; round < 8; ++round)
+            draw(shuffled, targets.at(t), second);
+    }
+    QCOMPARE(first, second);
+    // Each target's requests draw apart: not the same fault eight times.
+    for (const QStringList &faults : std::as_const(first))
+        QVERIFY2(faults.count(faults.first()) < faults.size(), qPrintable(faults.join(u',')));
+}
+
+void SampleServerFaults::chaosGivesEachRequestItsDraw()
+{
+    // Every request gets a fault. Two targets whose first three draws are
+    // error statuses show which draw each request got.
+    const ChaosPlan plan{.seed = 42, .rate = 1};
+    const auto statusOf = [&](const QString &target, int asked) {
+        const Fault &fault = plan.faultFor(target, asked)->fault;
+        return fault.kind == Fault::Kind::Status ? fault.status : 0;
+    };
+    QStringList targets;
+    for (int i = 0; targets.size() < 2; ++i) {
+        const QString target = catalogPath + QStringLiteral("?probe=%1").arg(i);
+        if (statusOf(target, 1) && statusOf(target, 2) && statusOf(target, 3))
+            targets << target;
+    }
+    server->server().setChaos(plan);
+    QCOMPARE(fetch(targets[0]).status, statusOf(targets[0], 1));
+    QCOMPARE(fetch(targets[1]).status, statusOf(targets[1], 1));
+    QCOMPARE(fetch(targets[1]).status, statusOf(targets[1], 2));
+    // A target's own fault goes first, and its request counts all the same.
+    server->server().setFault(targets[0], Fault::body("own").times(1));
+    QCOMPARE(fetch(targets[0]).body, QByteArray("own"));
+    QCOMPARE(fetch(targets[0]).status, statusOf(targets[0], 3));
 }
 
 QTEST_GUILESS_MAIN(SampleServerFaults)
