@@ -61,6 +61,30 @@ void writeHalfAndHangUp(QTcpSocket *socket, const HttpAnswer &answer, HangUp how
         socket->disconnectFromHost();
 }
 
+// A body whose end only the end of the connection marks (no length, no
+// chunks), cut short by a reset: the client must not take the half for all.
+void writeHalfUnannouncedAndReset(QTcpSocket *socket, const HttpAnswer &answer)
+{
+    QByteArray bytes = answer.head(std::nullopt, false);
+    bytes += answer.body.left(qMax<qsizetype>(answer.body.size() / 2, 1));
+    socket->write(bytes);
+    reset(socket);
+}
+
+// The whole answer, announced with its own length and then with half of it:
+// a client that believes the second takes a part for the whole.
+void writeConflictingLengths(QTcpSocket *socket, const HttpAnswer &answer, const Request &request)
+{
+    HttpAnswer announcedTwice = answer;
+    announcedTwice.extraHeaders.append(
+        {QByteArrayLiteral("Content-Length"), QByteArray::number(answer.body.size() / 2)});
+    QByteArray bytes = announcedTwice.head(answer.body.size(), false);
+    if (!request.headOnly)
+        bytes += answer.body;
+    socket->write(bytes);
+    socket->disconnectFromHost();
+}
+
 // Headers, then one byte at a time until the client goes away. The body is chunked:
 // it has no length and no end, and a close before the last chunk is an error to the
 // client, not the end of a complete answer.
@@ -210,6 +234,28 @@ void writeEndlessHeaders(QTcpSocket *socket)
     }, StreamWriter::AtEnd::Close);
 }
 
+// A status line and header lines of about 1 KiB, one byte a tick, without
+// end: bytes keep arriving, too few, and no header line ends for a long time.
+void writeSlowHeaders(QTcpSocket *socket)
+{
+    const QByteArray start = "HTTP/1.1 200 OK\r\nServer: vellora-sample-server\r\n";
+    auto *timer = new QTimer(socket); // dies with the connection
+    QPointer<QTcpSocket> guarded(socket);
+    QByteArray pending = start;
+    qint64 line = 0;
+    QObject::connect(timer, &QTimer::timeout, socket, [guarded, timer, pending, line]() mutable {
+        if (!connected(guarded)) {
+            timer->stop();
+            return;
+        }
+        if (pending.isEmpty())
+            pending = "X-Slow-" + QByteArray::number(++line) + ": " + QByteArray(1000, 's') + "\r\n";
+        guarded->write(pending.left(1));
+        pending.remove(0, 1);
+    });
+    timer->start(tickMs);
+}
+
 // The normal answer with one more header line, of `size` bytes, before the
 // empty line that ends the headers.
 void writeHugeHeader(QTcpSocket *socket, const HttpAnswer &normal, qint64 size, const Request &request)
@@ -324,6 +370,12 @@ void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fau
     case Fault::Kind::Reset:
         reset(socket);
         break;
+    case Fault::Kind::UnannouncedReset:
+        writeHalfUnannouncedAndReset(socket, normal);
+        break;
+    case Fault::Kind::ConflictingLengths:
+        writeConflictingLengths(socket, normal, request);
+        break;
     case Fault::Kind::Garbage:
         writeWhole(socket, HttpAnswer::ok(Garbage::bytes(fault->size), normal.contentType), request);
         break;
@@ -359,6 +411,9 @@ void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fau
         break;
     case Fault::Kind::EndlessHeaders:
         writeEndlessHeaders(socket);
+        break;
+    case Fault::Kind::SlowHeaders:
+        writeSlowHeaders(socket);
         break;
     case Fault::Kind::HugeHeader:
         writeHugeHeader(socket, normal, fault->size, request);

@@ -23,6 +23,7 @@ struct Fault
         EarlyHints,   // a "103 Early Hints" answer, then the normal one
         EndlessHints, // "103 Early Hints" answers without end
         EndlessHeaders, // a status line, then header lines without end
+        SlowHeaders,  // a status line and header lines without end, one byte every few milliseconds
         HugeHeader,   // the normal answer with one header line of `size` bytes
         LargeHeaders, // the normal answer with header lines of 64 KiB, `size` bytes in all
         LargeBody,    // 200 with a body of `size` bytes made as it is sent
@@ -33,6 +34,8 @@ struct Fault
         Silent,       // no answer at all; the connection stays open until the client leaves
         RedirectLoop, // 302 back to the request's own target
         Padded,       // the normal answer, its body lengthened with spaces to `size` bytes as it is sent
+        UnannouncedReset,   // 200 without a length, about half the body, then a reset
+        ConflictingLengths, // the normal answer under two Content-Length headers: its own, then half of it
     };
 
     // What spoils a compressed body.
@@ -82,6 +85,7 @@ struct Fault
     static Fault earlyHints() { return {.kind = Kind::EarlyHints}; }
     static Fault endlessHints() { return {.kind = Kind::EndlessHints}; }
     static Fault endlessHeaders() { return {.kind = Kind::EndlessHeaders}; }
+    static Fault slowHeaders() { return {.kind = Kind::SlowHeaders}; }
     static Fault hugeHeader(qint64 bytes) { return {.kind = Kind::HugeHeader, .size = bytes}; }
     static Fault largeHeaders(qint64 bytes) { return {.kind = Kind::LargeHeaders, .size = bytes}; }
     static Fault largeBody(qint64 bytes) { return {.kind = Kind::LargeBody, .size = bytes}; }
@@ -92,6 +96,8 @@ struct Fault
     static Fault silent() { return {.kind = Kind::Silent}; }
     static Fault redirectLoop() { return {.kind = Kind::RedirectLoop}; }
     static Fault padded(qint64 bytes) { return {.kind = Kind::Padded, .size = bytes}; }
+    static Fault unannouncedReset() { return {.kind = Kind::UnannouncedReset}; }
+    static Fault conflictingLengths() { return {.kind = Kind::ConflictingLengths}; }
 
     // The same fault for the next `count` requests only.
     Fault times(int count) const;

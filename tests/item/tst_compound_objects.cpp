@@ -278,7 +278,7 @@ void TestCompoundObjects::documentSizeAgainstTheCap()
     QCOMPARE(item->lPages, read ? 6 : 0);
     QCOMPARE(describe(m_prompt),
              read ? QStringList{}
-                  : QStringList{failure(QStringLiteral("Error: Compound object too large: its document is larger than 32 MiB."))});
+                  : QStringList{failure(QStringLiteral("Compound object too large: its document is larger than 32 MiB."))});
     // Fetched once, whole, either way.
     QCOMPARE(QFileInfo(item->getObject()).size(), size);
     QCOMPARE(m_server->server().requestLog().count(path), 1);

@@ -137,13 +137,36 @@ bool Transfer::takeHeaderLine(QByteArrayView line)
             m_headerBytes = 0;
         m_answerHeadEnded = false;
         m_headerLines = 0;
+        m_announcedLength.clear();
     } else {
         ++m_headerLines;
+        if (!agreesWithAnnouncedLength(line)) {
+            m_ending = TransferEnding::ConflictingLengths;
+            return false;
+        }
     }
     m_headerBytes += line.size();
     if (m_headerLines > HttpLimits::HeaderCountLimit || m_headerBytes > HttpLimits::HeaderLimit) {
         m_ending = TransferEnding::HeadersTooLarge;
         return false;
+    }
+    return true;
+}
+
+// An answer may repeat its Content-Length (in more lines, or as a list in
+// one), but only with the same value: lengths that differ leave the end of
+// the body unknown, and libcurl would take the last one for it.
+bool Transfer::agreesWithAnnouncedLength(QByteArrayView line)
+{
+    constexpr QByteArrayView name = "content-length:";
+    if (line.size() < name.size() || line.first(name.size()).toByteArray().toLower() != name)
+        return true;
+    for (const QByteArray &value : line.sliced(name.size()).toByteArray().split(',')) {
+        const QByteArray length = value.trimmed();
+        if (m_announcedLength.isEmpty())
+            m_announcedLength = length;
+        else if (length != m_announcedLength)
+            return false;
     }
     return true;
 }

@@ -73,6 +73,7 @@ private:
     static size_t onHeader(char *data, size_t size, size_t count, void *transfer);
     static size_t onBody(char *data, size_t size, size_t count, void *transfer);
     bool takeHeaderLine(QByteArrayView line);
+    bool agreesWithAnnouncedLength(QByteArrayView line);
     bool takeBody(QByteArrayView bytes);
     void beginBody();
     void endStretch();
@@ -90,6 +91,7 @@ private:
     qint64 m_headerBytes = 0; // of this request, interim answers' included
     int m_headerLines = 0;    // of the answer under way
     bool m_answerHeadEnded = false;
+    QByteArray m_announcedLength; // the Content-Length of the answer under way, as sent
     bool m_bodyBegun = false;
     bool m_attached = false;
     bool m_done = false;

@@ -62,6 +62,9 @@ void raiseEnding(const Transfer &transfer, const QString &host)
                                                  .arg(host, sizeText(HttpLimits::LowSpeedBytes), timeout));
     case TransferEnding::HeadersTooLarge:
         raiseHeadersTooLarge(host);
+    case TransferEnding::ConflictingLengths:
+        raiseError(ErrorNumber::InetNetworkError,
+                   QStringLiteral("The answer from %1 announces conflicting lengths").arg(host));
     case TransferEnding::TooLarge:
         raiseError(ErrorNumber::InetTooLarge,
                    QStringLiteral("The answer from %1 is larger than %2").arg(host, sizeText(spec.textLimit)));

@@ -354,6 +354,12 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << QStringList{kError + kTrickle, kNotFinished} << 1
         << QStringList{}
         << QString();
+    // Headers that trickle are held to the same rule as a body that does.
+    QTest::newRow("favourites page: headers one byte at a time")
+        << kFavoritesTargets << QStringLiteral("slow-headers") << false << kScaledUnit
+        << QStringList{kError + kTrickle, kNotFinished} << 1
+        << QStringList{}
+        << QString();
     QTest::newRow("favourites page: cut short")
         << kFavoritesTargets << QStringLiteral("close-mid-body") << false << kSecond
         << QStringList{kError + kClosed, kNotFinished} << 1
@@ -686,6 +692,18 @@ void TestFaultMatrix::everyKindAgainstEveryFault_data()
         << kObjectsMissing;
     QTest::newRow("object: cut short")
         << kObjectTargets << QStringLiteral("close-mid-body") << false << kSecond
+        << QStringList{} << 3
+        << QStringList{kImageMissing, kCard, kFaceMissing}
+        << kObjectsMissing;
+    // Without a length only the end of the connection ends the body: a reset
+    // is no end. Two lengths that differ leave the end unknown.
+    QTest::newRow("object: cut short, no length announced")
+        << kObjectTargets << QStringLiteral("reset-unannounced") << false << kSecond
+        << QStringList{} << 3
+        << QStringList{kImageMissing, kCard, kFaceMissing}
+        << kObjectsMissing;
+    QTest::newRow("object: conflicting lengths")
+        << kObjectTargets << QStringLiteral("conflicting-lengths") << false << kSecond
         << QStringList{} << 3
         << QStringList{kImageMissing, kCard, kFaceMissing}
         << kObjectsMissing;
