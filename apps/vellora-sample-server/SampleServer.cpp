@@ -179,6 +179,12 @@ int SampleServer::peakOpenConnections() const
     return peakConnections;
 }
 
+int SampleServer::requestsOnConnection(qint64 connection) const
+{
+    QMutexLocker lock(&stateMutex);
+    return requestsByConnection.value(connection);
+}
+
 QStringList SampleServer::requestLog() const
 {
     QMutexLocker lock(&stateMutex);
@@ -194,9 +200,11 @@ void SampleServer::clearRequestLog()
 bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     const RequestTap::RequestLine line = requestLineOf(request, socket);
+    const qint64 connection = socket->property(connectionNumberProperty).toLongLong();
     {
         QMutexLocker lock(&stateMutex);
         log.append(line.target);
+        ++requestsByConnection[connection];
     }
     const RequestTarget target = RequestTargets::parse(line.target);
     const AnswerWriter::Request how{wantsKeepAlive(request, line.version),
@@ -208,7 +216,7 @@ bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     std::optional<Fault> fault;
     if (request.method() == QHttpServerRequest::Method::Get
         || request.method() == QHttpServerRequest::Method::Head) {
-        fault = faults.take(target.key(), target.path, socket->property(connectionNumberProperty).toLongLong());
+        fault = faults.take(target.key(), target.path, connection);
         answer = answerFor(target);
     } else {
         answer = HttpAnswer::errorPage(405);

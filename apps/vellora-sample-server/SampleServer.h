@@ -6,6 +6,7 @@
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QHash>
 #include <QMutex>
 #include <QSslConfiguration>
 #include <QStringList>
@@ -64,6 +65,8 @@ public:
     qint64 connectionCount() const;
     // The most connections that were open at once.
     int peakOpenConnections() const;
+    // Requests that arrived on the `connection`-th connection accepted.
+    int requestsOnConnection(qint64 connection) const;
     // Request targets in arrival order, exactly as received (before slashes collapse).
     QStringList requestLog() const;
     void clearRequestLog();
@@ -94,6 +97,7 @@ private:
 
     mutable QMutex stateMutex;
     QStringList log;
+    QHash<qint64, int> requestsByConnection;
     quint16 listeningPort = 0;
     QString url;
 };

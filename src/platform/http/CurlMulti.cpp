@@ -5,6 +5,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <climits>
 
 struct CurlMulti::Watched
@@ -68,6 +69,23 @@ void CurlMulti::add(Transfer &transfer)
 void CurlMulti::remove(Transfer &transfer)
 {
     curl_multi_remove_handle(m_multi, transfer.handle());
+}
+
+void CurlMulti::noteAnswerTime(qint64 ms)
+{
+    m_recentAnswerMs.push_back(ms);
+    if (m_recentAnswerMs.size() > size_t(HttpLimits::SlowConnectionSample))
+        m_recentAnswerMs.pop_front();
+}
+
+std::optional<qint64> CurlMulti::slowAfterMs() const
+{
+    if (m_recentAnswerMs.size() < size_t(HttpLimits::SlowConnectionLeastSample))
+        return std::nullopt;
+    std::vector<qint64> sorted(m_recentAnswerMs.cbegin(), m_recentAnswerMs.cend());
+    const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    return qMax(HttpLimits::SlowConnectionFactor * *middle, HttpLimits::SlowConnectionFloorMs);
 }
 
 int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *watched)

@@ -5,7 +5,9 @@
 
 #include <curl/curl.h>
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +34,12 @@ public:
     void remove(Transfer &transfer);
     CURLSH *share() const { return m_share; }
 
+    // How long the last answers took, for the rule on slow connections (see
+    // HttpLimits): a transfer still under way after slowAfterMs() is far
+    // slower than the others; none while too few answers came to tell.
+    void noteAnswerTime(qint64 ms);
+    std::optional<qint64> slowAfterMs() const;
+
 private:
     struct Watched;
 
@@ -49,4 +57,5 @@ private:
     // the one whose signal is being handled, so they go only at the next
     // event.
     std::vector<std::unique_ptr<Watched>> m_retired;
+    std::deque<qint64> m_recentAnswerMs; // oldest first
 };

@@ -35,6 +35,16 @@ inline constexpr long MostRedirects = 50;
 inline constexpr int DefaultConnections = 6;
 inline constexpr int MostConnections = 6;
 
+// A request still under way after this many times the median time of the
+// last answers (and after the floor) shows a connection far slower than the
+// others: it is closed when that request ends, and the next request opens a
+// fresh one, so that requests fetched ahead are not queued behind it. The
+// median is of the last answers only, and needs a few of them.
+inline constexpr qint64 SlowConnectionFactor = 8;
+inline constexpr qint64 SlowConnectionFloorMs = 50;
+inline constexpr int SlowConnectionSample = 16;
+inline constexpr int SlowConnectionLeastSample = 4;
+
 // How many favourites (after Finish, objects) past the caller's answers are
 // fetched ahead.
 inline constexpr qint32 DefaultWindow = 16;

@@ -51,6 +51,9 @@ Transfer::Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *sink, Ans
     , m_body(spec.kind, spec.textLimit, sink, std::move(spill))
 {
     configure();
+    m_started.start();
+    if (const std::optional<qint64> slow = m_multi.slowAfterMs())
+        closeConnectionIfSlowerThan(*slow);
     m_multi.add(*this);
     m_attached = true;
     // A silent server is caught at the end of the first stretch of the
@@ -63,6 +66,17 @@ Transfer::Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *sink, Ans
         QObject::connect(&m_stretch, &QTimer::timeout, [this] { endStretch(); });
         m_stretch.start(int(stretchMs));
     }
+}
+
+void Transfer::closeConnectionIfSlowerThan(qint64 ms)
+{
+    m_slow.setSingleShot(true);
+    QObject::connect(&m_slow, &QTimer::timeout, [this] {
+        // Read by libcurl only as the transfer ends.
+        if (!m_done)
+            setOption(m_easy, CURLOPT_FORBID_REUSE, 1L);
+    });
+    m_slow.start(int(qMin<qint64>(ms, INT_MAX)));
 }
 
 Transfer::~Transfer()
@@ -207,6 +221,7 @@ void Transfer::end(TransferEnding why)
     if (m_done)
         return;
     m_stretch.stop();
+    m_slow.stop();
     if (m_attached) {
         m_attached = false;
         m_multi.remove(*this);
@@ -220,6 +235,7 @@ void Transfer::finish(CURLcode result)
 {
     m_attached = false;
     m_stretch.stop();
+    m_slow.stop();
     m_result = result;
     if (result == CURLE_OK && m_ending == TransferEnding::None) {
         if (!m_bodyBegun)
@@ -227,6 +243,8 @@ void Transfer::finish(CURLcode result)
         if (m_ending == TransferEnding::None)
             m_ending = m_body.finish();
     }
+    if (!failed())
+        m_multi.noteAnswerTime(m_started.elapsed());
     m_done = true;
     if (onDone)
         onDone();

@@ -5,6 +5,7 @@
 #include "platform/http/TransferEnding.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QString>
 #include <QTimer>
@@ -48,6 +49,12 @@ public:
     void end(TransferEnding why);
     // libcurl is done with the transfer (CurlMulti, once it has taken it off).
     void finish(CURLcode result);
+    // Since the transfer started.
+    qint64 elapsedMs() const { return m_started.elapsed(); }
+    // When the transfer is still under way `ms` from now, its connection is
+    // closed when it ends, not kept for the next request: a connection that
+    // answers far slower than the others is not given more work.
+    void closeConnectionIfSlowerThan(qint64 ms);
 
     // The outcome, once done.
     bool failed() const { return m_ending != TransferEnding::None || m_result != CURLE_OK; }
@@ -86,6 +93,8 @@ private:
     AnswerBody m_body;
     std::unique_ptr<QIODevice> m_file;
     QTimer m_stretch;
+    QTimer m_slow;
+    QElapsedTimer m_started;
     qint64 m_arrived = 0; // header and body bytes, for the stretches
     qint64 m_arrivedBeforeStretch = 0;
     qint64 m_headerBytes = 0; // of this request, interim answers' included

@@ -26,6 +26,13 @@ QString description(const QString &alias, int record)
 // Request target -> fault, as on the server's command line.
 using Faults = QMap<QString, QString>;
 
+// A fault of every request on the `number`-th connection the server accepts.
+struct ConnectionFault
+{
+    qint64 number = 0;
+    QString fault;
+};
+
 } // namespace
 
 class TestPrefetchSameness : public QObject
@@ -38,9 +45,11 @@ private slots:
 
     void sameWithAndWithoutFetchingAhead_data();
     void sameWithAndWithoutFetchingAhead();
+    void slowConnectionIsGivenUp();
 
 private:
-    ImportOutcome run(const Faults &faults, int timeUnitMs, bool sequential);
+    ImportOutcome run(const Faults &faults, int timeUnitMs, bool sequential,
+                      const std::optional<ConnectionFault> &connectionFault = {}, int *requestsOnIt = nullptr);
 
     std::unique_ptr<CollectionsFolder> m_folder;
     std::unique_ptr<QTemporaryDir> m_work;
@@ -66,17 +75,22 @@ void TestPrefetchSameness::cleanup()
     m_folder.reset();
 }
 
-ImportOutcome TestPrefetchSameness::run(const Faults &faults, int timeUnitMs, bool sequential)
+ImportOutcome TestPrefetchSameness::run(const Faults &faults, int timeUnitMs, bool sequential,
+                                        const std::optional<ConnectionFault> &connectionFault, int *requestsOnIt)
 {
     ServerThread server(m_folder->root());
     for (auto fault = faults.cbegin(); fault != faults.cend(); ++fault)
         server.server().setFault(fault.key(), Fault::fromText(fault.value()).value());
+    if (connectionFault)
+        server.server().setConnectionFault(connectionFault->number, Fault::fromText(connectionFault->fault).value());
     const ImportRun import(QStringLiteral(VELLORA_IMPORT_EXE), m_work->path());
     const QString out = m_work->filePath(sequential ? QStringLiteral("sequential") : QStringLiteral("ahead"));
     const ImportRun::Result result
         = import.run({.server = server.baseUrl(), .out = out, .sequential = sequential, .timeUnitMs = timeUnitMs});
     if (!result.started || result.killedAtGuard)
         return {};
+    if (connectionFault && requestsOnIt)
+        *requestsOnIt = server.server().requestsOnConnection(connectionFault->number);
     // Each run has a server of its own: its address and the output folder read alike.
     return ImportOutcome::read(result, server.baseUrl(), out, server.server().requestLog());
 }
@@ -142,6 +156,27 @@ void TestPrefetchSameness::sameWithAndWithoutFetchingAhead()
     QCOMPARE(differencesBetween(ahead, sequential), QStringList());
     // Not only no address more often: the very same requests.
     QCOMPARE(ahead.requests, sequential.requests);
+}
+
+// A server whose second connection answers every request a second late,
+// while the others answer at once: the run fetching ahead puts one request
+// on it before it can tell (too few answers have come) and at most one
+// more (libcurl picks among the idle connections), which it sees is slow
+// and after which it closes the connection; a fresh one takes its place.
+// Nothing is asked more often than by the sequential run, which needs only
+// one connection. (Without the rule the slow connection kept every other
+// request it was given: a dozen or more here.)
+void TestPrefetchSameness::slowConnectionIsGivenUp()
+{
+    const ConnectionFault slow{2, QStringLiteral("delay:1000")};
+    int onSlow = 0;
+    const ImportOutcome ahead = run({}, 1000, false, slow, &onSlow);
+    const ImportOutcome sequential = run({}, 1000, true, slow);
+
+    QCOMPARE(sequential.exitCode, 0);
+    QCOMPARE(differencesBetween(ahead, sequential), QStringList());
+    QCOMPARE(ahead.requests, sequential.requests);
+    QVERIFY2(onSlow <= 2, qPrintable(QStringLiteral("%1 requests on the slow connection").arg(onSlow)));
 }
 
 QTEST_MAIN(TestPrefetchSameness)
