@@ -27,10 +27,9 @@ void TestChaos::seedHoldsInBothModes_data()
 
     // Seeds whose draws over this set give every fault of the chaos mode but
     // the redirect loop, and let the favourites page and the catalogue
-    // through: Qt's client (until the HTTP component moves to libcurl) at
-    // times sends a redirected request twice and prints a warning of its own
-    // when it follows a redirect, so a run with a redirect differs from run to
-    // run. vellora-chaos-bench draws the redirect loop too, and reports it.
+    // through. (They were chosen so while the HTTP stack was Qt's, which at
+    // times sent a redirected request twice; vellora-chaos-bench draws the
+    // redirect loop too.)
     QTest::newRow("seed 94") << quint64(94) << 0 << 0;
     QTest::newRow("seed 134") << quint64(134) << 0 << 0;
     QTest::newRow("seed 193") << quint64(193) << 0 << 0;
