@@ -54,7 +54,9 @@ QString readCompoundDocument(const QString &path)
                    QStringLiteral("Compound object too large: its document is larger than %1 MiB.")
                        .arg(Item::MostCompoundDocumentBytes / (1024 * 1024)));
     }
-    return TextDecoding::decode(file.read(Item::MostCompoundDocumentBytes));
+    // As long as the file is, never the cap: a read of the cap would reserve
+    // it for every document, however small.
+    return TextDecoding::decode(file.read(qMin(file.size(), Item::MostCompoundDocumentBytes)));
 }
 
 } // namespace
