@@ -12,7 +12,7 @@ enum class AnswerKind { Text, Bytes };
 
 // Everything that decides how a transfer is made, and so what its answer
 // is. An answer fetched ahead stands in for a fetch only when both were
-// made to the same spec.
+// made alike (madeAlike).
 struct FetchSpec
 {
     QUrl url;
@@ -40,7 +40,7 @@ struct FetchSettings
     qint64 textLimit = HttpLimits::DefaultTextAnswerLimit;
     QByteArray trustedAuthorities;
 
-    // The spec of a fetch of `url` with these settings and `timeoutUnits`
+    // How a fetch of `url` is made with these settings and `timeoutUnits`
     // (a byte answer has no text limit).
     FetchSpec specFor(const QUrl &url, AnswerKind kind, int timeoutUnits) const
     {

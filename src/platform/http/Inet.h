@@ -92,7 +92,7 @@ public:
 
 private:
     // The answer to `address`: taken from the prefetcher when it was fetched
-    // ahead to the same spec, else fetched now. Raises the failure.
+    // ahead as this fetch would make it, else fetched now. Raises the failure.
     std::unique_ptr<Transfer> fetch(const QString &address, AnswerKind kind, QIODevice *sink);
     // Waits for `transfer`, which Cancel can end meanwhile.
     void await(Transfer &transfer);

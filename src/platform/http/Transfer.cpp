@@ -173,7 +173,7 @@ bool Transfer::takeHeaderLine(QByteArrayView line)
 bool Transfer::agreesWithAnnouncedLength(QByteArrayView line)
 {
     constexpr QByteArrayView name = "content-length:";
-    if (line.size() < name.size() || line.first(name.size()).toByteArray().toLower() != name)
+    if (line.size() < name.size() || qstrnicmp(line.data(), name.data(), size_t(name.size())) != 0)
         return true;
     for (const QByteArray &value : line.sliced(name.size()).toByteArray().split(',')) {
         const QByteArray length = value.trimmed();

@@ -49,12 +49,6 @@ public:
     void end(TransferEnding why);
     // libcurl is done with the transfer (CurlMulti, once it has taken it off).
     void finish(CURLcode result);
-    // Since the transfer started.
-    qint64 elapsedMs() const { return m_started.elapsed(); }
-    // When the transfer is still under way `ms` from now, its connection is
-    // closed when it ends, not kept for the next request: a connection that
-    // answers far slower than the others is not given more work.
-    void closeConnectionIfSlowerThan(qint64 ms);
 
     // The outcome, once done.
     bool failed() const { return m_ending != TransferEnding::None || m_result != CURLE_OK; }
@@ -81,6 +75,10 @@ private:
     static size_t onBody(char *data, size_t size, size_t count, void *transfer);
     bool takeHeaderLine(QByteArrayView line);
     bool agreesWithAnnouncedLength(QByteArrayView line);
+    // When the transfer is still under way `ms` from now, its connection is
+    // closed when it ends, not kept for the next request: a connection that
+    // answers far slower than the others is not given more work.
+    void closeConnectionIfSlowerThan(qint64 ms);
     bool takeBody(QByteArrayView bytes);
     void beginBody();
     void endStretch();
