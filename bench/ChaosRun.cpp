@@ -2,20 +2,7 @@
 
 #include "BenchProcesses.h"
 
-#include <QFile>
 #include <QTemporaryDir>
-
-namespace {
-
-QStringList readLines(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
 
 std::optional<ChaosRun> runChaos(const ChaosSetup &setup, const ChaosPlan &plan, const ChaosRunOptions &options)
 {
@@ -39,8 +26,11 @@ std::optional<ChaosRun> runChaos(const ChaosSetup &setup, const ChaosPlan &plan,
                              .interruptAfter = options.interruptAfter,
                              .guard = options.guard});
     server.stop(); // its request log is complete once it has stopped
-    const QStringList requests = readLines(log);
-    run.outcome = ImportOutcome::read(run.result, server.url(), out, requests);
+    const QList<LoggedRequest> requests = RequestLog::read(log).value_or(QList<LoggedRequest>());
+    // The modes are held to the attempts the server answered: a request
+    // fetched ahead that seemed swallowed was asked again beside it, and of
+    // the two the server answered one, or both at once as one attempt.
+    run.outcome = ImportOutcome::read(run.result, server.url(), out, RequestLog::answeredAttemptsOf(requests));
     run.verdict = ChaosVerdict::judge(plan, setup.favorites, setup.collections, run.result, work, out, requests);
     return run;
 }

@@ -23,6 +23,12 @@ using Answers = QList<const ChaosFault *>; // the faults of one target's request
 
 const QString kNotFinished = QStringLiteral("vellora-import: the import did not finish; nothing was written.");
 
+// A request the server never answered: its client left first (its time-out,
+// or the one of two requests for an answer fetched ahead, made when the
+// first seemed swallowed, that ended last). It gave the client nothing, as
+// a silent answer does.
+const ChaosFault kUnanswered{QStringLiteral("unanswered"), QStringLiteral("silent"), Fault::silent()};
+
 QString nameOf(const ChaosFault *fault)
 {
     return fault ? fault->name : QStringLiteral("no fault");
@@ -121,6 +127,17 @@ QString configurationTarget(int collection)
     return SyntheticDataSource::aliasOf(collection) + QStringLiteral("/index/etc/config.txt");
 }
 
+// The answers the server gave: a request it left unanswered gave nothing.
+Answers answeredOf(const Answers &answers)
+{
+    Answers answered;
+    for (const ChaosFault *fault : answers) {
+        if (fault != &kUnanswered)
+            answered << fault;
+    }
+    return answered;
+}
+
 bool lastsATimeOut(const ChaosFault *fault)
 {
     return fault && (fault->fault.kind == Fault::Kind::Silent || fault->fault.kind == Fault::Kind::SlowBody);
@@ -129,19 +146,24 @@ bool lastsATimeOut(const ChaosFault *fault)
 class Judge
 {
 public:
-    Judge(const ChaosPlan &plan, int favorites, int collections, const QStringList &requestLog)
+    Judge(const ChaosPlan &plan, int favorites, int collections, const QList<LoggedRequest> &requestLog)
         : m_favorites(favorites), m_collections(collections), m_data(favorites, collections)
     {
-        ChaosDraws draws(plan);
-        for (const QString &raw : requestLog) {
-            const QString target = RequestTargets::parse(raw).key();
-            const ChaosFault *fault = draws.next(target);
+        // What each request got: the fault the server drew for its attempt.
+        for (const LoggedRequest &request : requestLog) {
+            const QString target = RequestTargets::parse(request.target).key();
+            const ChaosFault *drawn = plan.faultFor(target, request.attempt);
+            const ChaosFault *fault = drawn;
+            if (!request.answered) {
+                fault = &kUnanswered;
+                ++m_verdict.unanswered;
+            }
             m_answers[target] << fault;
             m_verdict.answers[target] << nameOf(fault);
             if (lastsATimeOut(fault))
                 ++m_verdict.timeOuts;
-            if (fault && fault->fault.kind == Fault::Kind::Delay)
-                m_verdict.delayMilliseconds += fault->fault.milliseconds;
+            if (request.answered && drawn && drawn->fault.kind == Fault::Kind::Delay)
+                m_verdict.delayMilliseconds += drawn->fault.milliseconds;
         }
         m_verdict.requests = requestLog.size();
     }
@@ -246,21 +268,29 @@ private:
                 m_verdict.lost << name + QStringLiteral(": no object, and it was never asked for");
         } else {
             ++m_verdict.written;
+            // The answer a download keeps ends it: the last one, or, of two
+            // requests made for one answer fetched ahead that seemed
+            // swallowed, the one that ended first.
+            const QByteArray normal = m_data.file(objectPath).value_or(QByteArray());
+            QList<QByteArray> kept;
+            for (const ChaosFault *fault : object) {
+                if (const std::optional<QByteArray> bytes = bytesKept(fault, normal))
+                    kept << *bytes;
+            }
+            const QString answers = object.isEmpty() ? QStringLiteral("never asked")
+                                                     : m_verdict.answers.value(objectPath).join(QStringLiteral(", "));
             const QByteArray bytes = bytesOf(out + u'/' + file.toString());
-            const std::optional<QByteArray> kept
-                = object.isEmpty() ? std::nullopt : bytesKept(object.last(), m_data.file(objectPath).value_or(QByteArray()));
-            if (!kept)
-                m_verdict.wrong << name + QStringLiteral(": written, though its last answer (%1) was none to keep")
-                                              .arg(object.isEmpty() ? QStringLiteral("never asked") : nameOf(object.last()));
-            else if (bytes != *kept)
-                m_verdict.wrong << name + QStringLiteral(": %1 bytes that are not those of its last answer (%2)")
+            if (kept.isEmpty())
+                m_verdict.wrong << name + QStringLiteral(": written, though none of its answers (%1) was one to keep").arg(answers);
+            else if (!kept.contains(bytes))
+                m_verdict.wrong << name + QStringLiteral(": %1 bytes that are those of none of its answers (%2)")
                                               .arg(bytes.size())
-                                              .arg(nameOf(object.last()));
+                                              .arg(answers);
         }
 
         const QString title = item.value(QStringLiteral("title")).toString();
         const QString ownTitle = QStringLiteral("Synthetic item %1").arg(favorite);
-        const Answers description = answersOf(descriptionTarget(favorite, m_collections));
+        const Answers description = answeredOf(answersOf(descriptionTarget(favorite, m_collections)));
         const bool titleDue = !description.isEmpty() && textWhole(description.last())
                               && allWhole(answersOf(configurationTarget(collection)));
         if (!title.isEmpty() && title != ownTitle)
@@ -280,7 +310,7 @@ private:
 } // namespace
 
 ChaosVerdict ChaosVerdict::judge(const ChaosPlan &plan, int favorites, int collections, const ImportRun::Result &run,
-                                 const QString &work, const QString &out, const QStringList &requestLog)
+                                 const QString &work, const QString &out, const QList<LoggedRequest> &requestLog)
 {
     return Judge(plan, favorites, collections, requestLog).judge(run, work, out);
 }

@@ -2,6 +2,7 @@
 
 #include "Chaos.h"
 #include "ImportRun.h"
+#include "RequestLog.h"
 
 #include <QHash>
 #include <QString>
@@ -10,9 +11,11 @@
 // What one run of the import against a chaos server (the generated set of
 // `favorites` over `collections`) must hold, judged from what it left and
 // from the server's request log, which says what each request got (the
-// log's order replays the server's draws):
-// - nothing wrong: every object written has exactly the bytes of the last
-//   answer its address got, and that answer is one a download keeps; every
+// attempt the server drew its fault for, and whether it answered):
+// - nothing wrong: every object written has exactly the bytes of an answer
+//   its address got that a download keeps (its last answer, or of two
+//   requests made for one answer fetched ahead, the one that ended first:
+//   the comparison with --sequential tells the rest); every
 //   title is its record's; the manifest has every favourite in the host's
 //   order; the exit status and the count of objects announced missing agree
 //   with the manifest's nulls; a run that wrote nothing says so and exits
@@ -34,14 +37,15 @@ struct ChaosVerdict
     int written = 0;   // items with an object file
     int missing = 0;   // items whose file is null
     qsizetype requests = 0;
+    qsizetype unanswered = 0; // requests whose client left before the server answered
     int timeOuts = 0;    // requests answered silently or by a trickle: each lasts a time-out
     qint64 delayMilliseconds = 0; // the delays of the requests answered late, but in time
     // What each request of a target got, in arrival order ("no fault",
-    // "reset mid-body", ...): for reports.
+    // "reset mid-body", "unanswered", ...): for reports.
     QHash<QString, QStringList> answers;
 
     static ChaosVerdict judge(const ChaosPlan &plan, int favorites, int collections, const ImportRun::Result &run,
-                              const QString &work, const QString &out, const QStringList &requestLog);
+                              const QString &work, const QString &out, const QList<LoggedRequest> &requestLog);
 };
 
 // How many requests of a run will be silent or trickle, as far as the plan

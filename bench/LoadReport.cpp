@@ -77,10 +77,11 @@ void printMeasured(QTextStream &out, const Round &round, const Medians &import, 
                .arg(round.trip.favorites)
                .arg(runs == 1 ? QStringLiteral("1 run") : QStringLiteral("medians of %1 runs").arg(runs))
         << QStringLiteral("  requests: %1 by the sequential import (and each floor), %2 by the import, "
-                          "%3 of them beyond its (fetched ahead, not taken)\n")
+                          "%3 of them beyond its (fetched ahead, not taken), %4 left unanswered\n")
                .arg(round.requests)
                .arg(round.importRequests)
                .arg(round.requestsNotTaken)
+               .arg(round.requestsGivenUp)
         << QStringLiteral("  %1   wall s    CPU s  peak MB\n").arg(QString(), -18)
         << usageLine(QStringLiteral("import"), import)
         << usageLine(QStringLiteral("sequential import"), sequential)

@@ -2,7 +2,8 @@
 
 #include "CurlFloor.h"
 
-#include <QFile>
+#include "RequestLog.h"
+
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -27,16 +28,8 @@ qsizetype requestsBeyond(const QStringList &made, const QStringList &needed)
 struct ImportRun
 {
     Usage usage;
-    QStringList requests; // as the server received them
+    QList<LoggedRequest> requests; // as the server received them
 };
-
-QStringList readLines(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-}
 
 std::optional<ImportRun> runImport(const LoadSetup &setup, const RoundTrip &trip, const QStringList &extra,
                                    QTextStream &err)
@@ -55,7 +48,7 @@ std::optional<ImportRun> runImport(const LoadSetup &setup, const RoundTrip &trip
             << Qt::endl;
         return std::nullopt;
     }
-    return ImportRun{*usage, readLines(log)};
+    return ImportRun{*usage, RequestLog::read(log).value_or(QList<LoggedRequest>())};
 }
 
 // connections 0: the sequential floor.
@@ -87,19 +80,22 @@ bool runTurn(const LoadSetup &setup, Round &round, QTextStream &err)
     const auto sequential = runImport(setup, round.trip, {QStringLiteral("--sequential")}, err);
     if (!sequential)
         return false;
-    const auto sequentialFloor = runFloor(setup, round.trip, sequential->requests, 0, err);
+    const QStringList needed = RequestLog::targetsOf(sequential->requests);
+    const auto sequentialFloor = runFloor(setup, round.trip, needed, 0, err);
     if (!sequentialFloor)
         return false;
-    const auto parallelFloor = runFloor(setup, round.trip, sequential->requests, setup.connections, err);
+    const auto parallelFloor = runFloor(setup, round.trip, needed, setup.connections, err);
     if (!parallelFloor)
         return false;
     round.import.append(import->usage);
     round.sequentialImport.append(sequential->usage);
     round.sequentialFloor.append(*sequentialFloor);
     round.parallelFloor.append(*parallelFloor);
-    round.requests = sequential->requests.size();
+    round.requests = needed.size();
     round.importRequests = import->requests.size();
-    round.requestsNotTaken = requestsBeyond(import->requests, sequential->requests);
+    const QStringList answered = RequestLog::answeredTargetsOf(import->requests);
+    round.requestsNotTaken = requestsBeyond(answered, needed);
+    round.requestsGivenUp = round.importRequests - answered.size();
     return true;
 }
 

@@ -29,6 +29,10 @@ struct Round
     // address: answers fetched ahead that the course did not take, because
     // it fetched them otherwise (another time-out, another text limit).
     qsizetype requestsNotTaken = 0;
+    // Requests of the import the server never answered: of a request ahead
+    // that seemed swallowed and was asked again beside it, the one that
+    // ended last.
+    qsizetype requestsGivenUp = 0;
 };
 
 // The sample server serving the synthetic set of `trip`, every answer held for

@@ -168,7 +168,8 @@ void report(quint64 seed, bool sequential, const ChaosRun &run, const Reference 
     totals.unbounded += memory > kMemoryMargin ? 1 : 0;
     const QString exit = run.result.signal ? QStringLiteral("signal %1").arg(run.result.signal)
                                            : QStringLiteral("exit %1").arg(run.result.exitCode);
-    out << QStringLiteral("seed %1 %2 %3, written %4, missing %5, wrong %6, lost %7, messages %8, requests %9, ")
+    out << QStringLiteral("seed %1 %2 %3, written %4, missing %5, wrong %6, lost %7, messages %8, requests %9 "
+                          "(%10 unanswered), ")
                .arg(seed, 3)
                .arg(modeName(sequential), -10)
                .arg(exit)
@@ -178,6 +179,7 @@ void report(quint64 seed, bool sequential, const ChaosRun &run, const Reference 
                .arg(verdict.lost.size())
                .arg(run.result.messages.size())
                .arg(verdict.requests)
+               .arg(verdict.unanswered)
         << QStringLiteral("%1 s (bound %2 s)").arg(run.result.wallSeconds, 0, 'f', 1).arg(bound, 0, 'f', 1)
         << (afterSignal ? QStringLiteral(", ended %1 s after the signal").arg(*afterSignal, 0, 'f', 2) : QString())
         << QStringLiteral(", peak %1 MB (%2 %), left %3")
@@ -200,7 +202,7 @@ bool compare(const ChaosRun &ahead, const ChaosRun &sequential, QTextStream &out
     const QStringList differences = differencesBetween(ahead.outcome, sequential.outcome);
     for (const QString &line : differences) {
         out << "    difference: " << line << '\n';
-        // An address asked more often: what its requests got in either mode.
+        // An address answered for more attempts: what its requests got in either mode.
         const QString target = line.section(u' ', 0, 0);
         if (ahead.verdict.answers.contains(target)) {
             out << "        ahead: " << ahead.verdict.answers.value(target).join(QStringLiteral(", "))

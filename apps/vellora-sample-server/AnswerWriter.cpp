@@ -19,7 +19,7 @@ namespace {
 // a paced body never arrives sooner than its number of ticks allows.
 constexpr int tickMs = 5;
 
-bool connected(QTcpSocket *socket)
+bool connected(const QTcpSocket *socket)
 {
     return socket && socket->state() == QAbstractSocket::ConnectedState;
 }
@@ -335,6 +335,11 @@ void writePadded(QTcpSocket *socket, const HttpAnswer &normal, qint64 size, cons
 }
 
 } // namespace
+
+bool willAnswer(const QTcpSocket *socket, const std::optional<Fault> &fault)
+{
+    return connected(socket) && !(fault && fault->kind == Fault::Kind::Silent);
+}
 
 void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fault> &fault,
            const Request &request)

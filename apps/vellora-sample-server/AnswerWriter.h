@@ -19,6 +19,10 @@ struct Request
     QString target;            // the key faults are chosen by, where a redirect loop leads back to
 };
 
+// Whether write() will answer: not when the client has left, nor when the
+// fault is to say nothing.
+bool willAnswer(const QTcpSocket *socket, const std::optional<Fault> &fault);
+
 // Writes `normal`, or what `fault` makes of it, and closes the connection when it
 // is not kept alive. A delay or hold fault only postpones the call, so it writes `normal`;
 // a silent one writes nothing.

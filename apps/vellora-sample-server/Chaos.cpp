@@ -54,10 +54,10 @@ std::optional<ChaosPlan> ChaosPlan::fromText(const QString &text)
     return plan;
 }
 
-const ChaosFault *ChaosPlan::faultFor(const QString &target, qint64 asked) const
+const ChaosFault *ChaosPlan::faultFor(const QString &target, qint64 attempt) const
 {
     const quint64 hash = mixed(hashOf(QByteArray::number(seed) + '\n' + target.toUtf8() + '\n'
-                                      + QByteArray::number(asked)));
+                                      + QByteArray::number(attempt)));
     // The top 53 bits as a fraction from 0 to 1, the precision of a double.
     const double draw = double(hash >> 11) / double(1ull << 53);
     if (draw >= rate)
@@ -91,7 +91,17 @@ const QList<ChaosFault> &faults()
 
 } // namespace Chaos
 
-const ChaosFault *ChaosDraws::next(const QString &target)
+qint64 ChaosDraws::attemptOf(const QString &target) const
 {
-    return m_plan.faultFor(target, ++m_asked[target]);
+    return m_answered.value(target) + 1;
+}
+
+const ChaosFault *ChaosDraws::faultOf(const QString &target) const
+{
+    return m_plan.faultFor(target, attemptOf(target));
+}
+
+void ChaosDraws::noteAnswered(const QString &target)
+{
+    ++m_answered[target];
 }

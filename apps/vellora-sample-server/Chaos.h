@@ -10,10 +10,15 @@
 
 // The chaos mode: each request gets a fault with probability `rate`, drawn
 // from every hostile answer the server knows (Chaos::faults()), by a hash of
-// the seed, the request's target and how many times that target has been
-// asked. The same request of a client (its target, its first or fourth
-// attempt) gets the same fault in every run, whatever order the requests
-// arrive in.
+// the seed, the request's target and its attempt: one more than the times
+// that target was answered before. The same request of a client (its
+// target, its first or fourth attempt) gets the same fault in every run,
+// whatever order the requests arrive in; a request the client left before
+// any answer came is no attempt, and the one it makes again draws the same.
+// (Two requests of one target under way at once both draw the attempt they
+// arrive at; a client that asks for one address twice at once is not
+// drawn for as one that asks twice in turn. The request log keeps each
+// request's attempt, since the order of arrivals alone does not tell it.)
 
 // A hostile answer that the chaos mode may give.
 struct ChaosFault
@@ -31,9 +36,9 @@ struct ChaosPlan
     // "SEED:RATE", e.g. "42:0.1": SEED a whole number from 0, RATE from 0 to 1.
     static std::optional<ChaosPlan> fromText(const QString &text);
 
-    // The fault of the `asked`-th request of `target` (counted from 1), or
+    // The fault of the `attempt`-th request of `target` (counted from 1), or
     // none. `target` is the key that faults are chosen by (RequestTarget::key).
-    const ChaosFault *faultFor(const QString &target, qint64 asked) const;
+    const ChaosFault *faultFor(const QString &target, qint64 attempt) const;
 };
 
 namespace Chaos {
@@ -45,19 +50,22 @@ const QList<ChaosFault> &faults();
 
 } // namespace Chaos
 
-// Counts the requests of each target and draws their faults, in arrival
-// order: the server as requests come in, and a reader of its request log
-// after a run, who learns so what each request got.
+// Counts the answered requests of each target, and so the attempt of each
+// request as it comes in, and draws its fault.
 class ChaosDraws
 {
 public:
     explicit ChaosDraws(const ChaosPlan &plan) : m_plan(plan) {}
 
     const ChaosPlan &plan() const { return m_plan; }
-    // The fault of the next request of `target`, or none.
-    const ChaosFault *next(const QString &target);
+    // The attempt of a request of `target` that arrives now (from 1).
+    qint64 attemptOf(const QString &target) const;
+    // The fault of a request of `target` that arrives now, or none.
+    const ChaosFault *faultOf(const QString &target) const;
+    // A request of `target` was answered: the next one is a further attempt.
+    void noteAnswered(const QString &target);
 
 private:
     ChaosPlan m_plan;
-    QHash<QString, qint64> m_asked;
+    QHash<QString, qint64> m_answered;
 };

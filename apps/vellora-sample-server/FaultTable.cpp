@@ -40,7 +40,7 @@ void FaultTable::setForConnection(qint64 connection, const Fault &fault)
 void FaultTable::setChaos(const ChaosPlan &plan)
 {
     QMutexLocker lock(&mutex);
-    chaos.emplace(plan);
+    chaos = ChaosDraws(plan);
 }
 
 void FaultTable::clear()
@@ -48,23 +48,30 @@ void FaultTable::clear()
     QMutexLocker lock(&mutex);
     faults.clear();
     connectionFaults.clear();
-    chaos.reset();
+    chaos = ChaosDraws(ChaosPlan{});
 }
 
-std::optional<Fault> FaultTable::take(const QString &target, const QString &path, qint64 connection)
+FaultTable::Taken FaultTable::take(const QString &target, const QString &path, qint64 connection)
 {
     QMutexLocker lock(&mutex);
-    // Every request counts for the chaos mode, whatever it gets, so that a
-    // target's draws never depend on other faults.
-    const ChaosFault *drawn = chaos ? chaos->next(target) : nullptr;
+    // Every request draws, whatever it gets, so that a target's draws never
+    // depend on other faults.
+    const qint64 attempt = chaos.attemptOf(target);
+    const ChaosFault *drawn = chaos.plan().faultFor(target, attempt);
     if (const auto entry = connectionFaults.find(connection); entry != connectionFaults.end())
-        return takeFrom(connectionFaults, entry);
+        return {takeFrom(connectionFaults, entry), attempt};
     auto entry = faults.find(target);
     if (entry == faults.end())
         entry = faults.find(path);
     if (entry != faults.end())
-        return takeFrom(faults, entry);
+        return {takeFrom(faults, entry), attempt};
     if (drawn)
-        return drawn->fault;
-    return std::nullopt;
+        return {drawn->fault, attempt};
+    return {std::nullopt, attempt};
+}
+
+void FaultTable::noteAnswered(const QString &target)
+{
+    QMutexLocker lock(&mutex);
+    chaos.noteAnswered(target);
 }

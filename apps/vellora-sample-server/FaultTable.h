@@ -18,20 +18,28 @@ public:
     // Every request on the connection accepted `connection`-th (from 1).
     void setForConnection(qint64 connection, const Fault &fault);
     // Draws a fault for every request from now on (see ChaosPlan); a plan
-    // set again starts counting afresh.
+    // set again starts counting attempts afresh.
     void setChaos(const ChaosPlan &plan);
-    // Clears all three.
+    // Clears all three, and the count of attempts.
     void clear();
 
+    struct Taken
+    {
+        std::optional<Fault> fault;
+        qint64 attempt = 0; // one more than the times the target was answered before (ChaosDraws)
+    };
     // The fault for a request: its connection's, else the entry whose key
     // equals the whole target (path and query) or else the path alone, else
-    // the chaos mode's draw. Counts one use of a fault limited to k requests,
-    // and one request of the target for the chaos mode.
-    std::optional<Fault> take(const QString &target, const QString &path, qint64 connection);
+    // the chaos mode's draw. Counts one use of a fault limited to k requests.
+    Taken take(const QString &target, const QString &path, qint64 connection);
+    // A request of `target` was answered: its next one is, for the chaos
+    // mode, a further attempt.
+    void noteAnswered(const QString &target);
 
 private:
     QMutex mutex;
     QHash<QString, Fault> faults;
     QHash<qint64, Fault> connectionFaults; // by the connection's number
-    std::optional<ChaosDraws> chaos;
+    // Counts every target's attempts; draws no fault but in the chaos mode.
+    ChaosDraws chaos{ChaosPlan{}};
 };

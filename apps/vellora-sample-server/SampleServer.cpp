@@ -61,6 +61,7 @@ bool wantsKeepAlive(const QHttpServerRequest &request, const QByteArray &version
 SampleServer::SampleServer(std::unique_ptr<DataSource> source, QObject *parent)
     : QAbstractHttpServer(parent), source(std::move(source))
 {
+    clock.start();
 }
 
 SampleServer::SampleServer(const QString &dataRoot, QObject *parent)
@@ -82,15 +83,19 @@ void SampleServer::enableTls(const QSslCertificate &certificate, const QSslKey &
 quint16 SampleServer::start(const QHostAddress &address, quint16 port)
 {
     const auto countConnection = [this](QAbstractSocket *socket) {
-        socket->setProperty(connectionNumberProperty, ++acceptedConnections);
+        const qint64 number = ++acceptedConnections;
+        socket->setProperty(connectionNumberProperty, number);
         const int open = ++openConnections;
         for (int peak = peakConnections; open > peak && !peakConnections.compare_exchange_weak(peak, open);) {
         }
-        // A socket that closes or goes without closing counts off once.
+        // A socket that closes or goes without closing counts off once, and
+        // what still waited on it was never answered.
         auto counted = std::make_shared<bool>(true);
-        const auto countOff = [this, counted] {
-            if (std::exchange(*counted, false))
+        const auto countOff = [this, counted, number] {
+            if (std::exchange(*counted, false)) {
                 --openConnections;
+                noteConnectionGone(number);
+            }
         };
         connect(socket, &QAbstractSocket::disconnected, this, countOff);
         connect(socket, &QObject::destroyed, this, countOff);
@@ -188,24 +193,68 @@ int SampleServer::requestsOnConnection(qint64 connection) const
 QStringList SampleServer::requestLog() const
 {
     QMutexLocker lock(&stateMutex);
+    return RequestLog::targetsOf(log);
+}
+
+QStringList SampleServer::answeredRequestLog() const
+{
+    QMutexLocker lock(&stateMutex);
+    return RequestLog::answeredTargetsOf(log);
+}
+
+QList<LoggedRequest> SampleServer::loggedRequests() const
+{
+    QMutexLocker lock(&stateMutex);
     return log;
 }
 
 void SampleServer::clearRequestLog()
 {
     QMutexLocker lock(&stateMutex);
+    firstLogged += log.size();
     log.clear();
+}
+
+qint64 SampleServer::noteArrival(const QString &target, qint64 connection, qint64 attempt)
+{
+    QMutexLocker lock(&stateMutex);
+    const qint64 request = firstLogged + log.size();
+    LoggedRequest arrived;
+    arrived.target = target;
+    arrived.connection = connection;
+    arrived.attempt = attempt;
+    log.append(arrived);
+    ++requestsByConnection[connection];
+    waitingByConnection[connection].append({request, clock.elapsed()});
+    return request;
+}
+
+void SampleServer::noteAnswered(qint64 request, qint64 connection, const QString &key)
+{
+    faults.noteAnswered(key);
+    QMutexLocker lock(&stateMutex);
+    if (request >= firstLogged && request - firstLogged < log.size())
+        log[request - firstLogged].answered = true;
+    QList<Waiting> &waiting = waitingByConnection[connection];
+    waiting.removeIf([request](const Waiting &entry) { return entry.request == request; });
+    if (waiting.isEmpty())
+        waitingByConnection.remove(connection);
+}
+
+void SampleServer::noteConnectionGone(qint64 connection)
+{
+    QMutexLocker lock(&stateMutex);
+    const qint64 now = clock.elapsed();
+    for (const Waiting &entry : waitingByConnection.take(connection)) {
+        if (entry.request >= firstLogged && entry.request - firstLogged < log.size())
+            log[entry.request - firstLogged].leftAfterMs = now - entry.arrivedMs;
+    }
 }
 
 bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     const RequestTap::RequestLine line = requestLineOf(request, socket);
     const qint64 connection = socket->property(connectionNumberProperty).toLongLong();
-    {
-        QMutexLocker lock(&stateMutex);
-        log.append(line.target);
-        ++requestsByConnection[connection];
-    }
     const RequestTarget target = RequestTargets::parse(line.target);
     const AnswerWriter::Request how{wantsKeepAlive(request, line.version),
                                     request.method() == QHttpServerRequest::Method::Head,
@@ -213,22 +262,33 @@ bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
                                     target.key()};
 
     HttpAnswer answer;
-    std::optional<Fault> fault;
+    FaultTable::Taken taken;
     if (request.method() == QHttpServerRequest::Method::Get
         || request.method() == QHttpServerRequest::Method::Head) {
-        fault = faults.take(target.key(), target.path, connection);
+        taken = faults.take(target.key(), target.path, connection);
         answer = answerFor(target);
     } else {
         answer = HttpAnswer::errorPage(405);
         answer.extraHeaders.append({QByteArrayLiteral("Allow"), QByteArrayLiteral("GET, HEAD")});
     }
+    const std::optional<Fault> &fault = taken.fault;
+    const qint64 logged = noteArrival(line.target, connection, taken.attempt);
 
+    // The log learns which requests were answered before the answer leaves:
+    // a client that has it (or its reset) may end, and whoever waits on it
+    // read the log, before write() returns.
+    const auto answerNow = [this, logged, connection, how](QTcpSocket *to, const HttpAnswer &what,
+                                                           const std::optional<Fault> &flaw) {
+        if (AnswerWriter::willAnswer(to, flaw))
+            noteAnswered(logged, connection, how.target);
+        AnswerWriter::write(to, what, flaw, how);
+    };
     if (fault && fault->kind == Fault::Kind::Hold) {
         // Parked until releaseHeld(); the client may leave in the meantime.
         QPointer<QTcpSocket> guarded(socket);
-        heldAnswers.append([guarded, answer, how] {
+        heldAnswers.append([guarded, answer, answerNow] {
             if (guarded)
-                AnswerWriter::write(guarded, answer, std::nullopt, how);
+                answerNow(guarded, answer, std::nullopt);
         });
         emit requestHeld(line.target);
         return true;
@@ -238,15 +298,15 @@ bool SampleServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     if (fault && fault->kind == Fault::Kind::Delay)
         wait += fault->milliseconds;
     if (wait <= 0) {
-        AnswerWriter::write(socket, answer, fault, how);
+        answerNow(socket, answer, fault);
         return true;
     }
     // The client may leave while the answer waits: the timer dies with the socket,
     // and the guard skips a socket that is closing.
     QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(wait, Qt::PreciseTimer, socket, [guarded, answer, fault, how] {
+    QTimer::singleShot(wait, Qt::PreciseTimer, socket, [guarded, answer, fault, answerNow] {
         if (guarded)
-            AnswerWriter::write(guarded, answer, fault, how);
+            answerNow(guarded, answer, fault);
     });
     return true;
 }

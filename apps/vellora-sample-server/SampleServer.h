@@ -3,8 +3,10 @@
 #include "DataSource.h"
 #include "Fault.h"
 #include "FaultTable.h"
+#include "RequestLog.h"
 
 #include <QAbstractHttpServer>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHash>
 #include <QMutex>
@@ -27,8 +29,8 @@ struct RequestTarget;
 //
 // The object lives on one thread (tests give it its own); setFault,
 // setConnectionFault, setChaos, clearFaults, setRoundTripDelay, releaseHeld,
-// connectionCount, peakOpenConnections, requestLog, clearRequestLog, port and
-// baseUrl may be called from any thread.
+// connectionCount, peakOpenConnections, requestsOnConnection, the request
+// logs, clearRequestLog, port and baseUrl may be called from any thread.
 class SampleServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -69,6 +71,11 @@ public:
     int requestsOnConnection(qint64 connection) const;
     // Request targets in arrival order, exactly as received (before slashes collapse).
     QStringList requestLog() const;
+    // Those the server answered: not those whose client left before any
+    // answer came (or that still wait).
+    QStringList answeredRequestLog() const;
+    // Every request, with its connection and whether it was answered.
+    QList<LoggedRequest> loggedRequests() const;
     void clearRequestLog();
 
 signals:
@@ -84,6 +91,11 @@ private:
     HttpAnswer favoritesAnswer() const;
     HttpAnswer descriptionAnswer(const RequestTarget &target) const;
     HttpAnswer fileAnswer(const RequestTarget &target) const;
+    // The request log: a request arrived (its number), was answered, or its
+    // connection went while it waited.
+    qint64 noteArrival(const QString &target, qint64 connection, qint64 attempt);
+    void noteAnswered(qint64 request, qint64 connection, const QString &key);
+    void noteConnectionGone(qint64 connection);
 
     std::unique_ptr<DataSource> source;
     FaultTable faults;
@@ -96,7 +108,15 @@ private:
     QSslConfiguration tlsConfiguration;
 
     mutable QMutex stateMutex;
-    QStringList log;
+    QList<LoggedRequest> log;
+    qint64 firstLogged = 0; // the number of log's first request
+    QElapsedTimer clock;
+    struct Waiting
+    {
+        qint64 request;
+        qint64 arrivedMs;
+    };
+    QHash<qint64, QList<Waiting>> waitingByConnection;
     QHash<qint64, int> requestsByConnection;
     quint16 listeningPort = 0;
     QString url;

@@ -52,11 +52,12 @@ ServerCommandLine parseServerCommandLine(const QStringList &arguments)
         QStringLiteral("N=KIND[:ARG]"));
     const QCommandLineOption chaos(QStringLiteral("chaos"),
         QStringLiteral("Give each request a fault with probability RATE (0 to 1), drawn by a hash of SEED, "
-                       "its target and how many times that target was asked: the same in every run."),
+                       "its target and how many times that target was answered: the same in every run."),
         QStringLiteral("SEED:RATE"));
     const QCommandLineOption requestLog(QStringLiteral("request-log"),
         QStringLiteral("When the server stops, write the request targets it received to FILE, "
-                       "one per line, in arrival order."),
+                       "one per line, in arrival order, each followed by \" attempt N\" (one more than the times its target "
+                       "was answered before) and by \" unanswered\" when it was never answered."),
         QStringLiteral("FILE"));
     parser.addOptions({help, root, host, port, synthetic, collections, delayAll, fault, connectionFault, chaos, requestLog});
 

@@ -2,6 +2,7 @@
 // generated data set, until it is stopped by SIGTERM or SIGINT.
 
 #include "FolderDataSource.h"
+#include "RequestLog.h"
 #include "SampleDataRoot.h"
 #include "SampleServer.h"
 #include "ServerCommandLine.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -44,16 +44,6 @@ bool quitOnStopSignals(QCoreApplication &app)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
-}
-
-bool writeRequestLog(const QString &fileName, const QStringList &targets)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const QString &target : targets)
-        file.write(target.toUtf8() + '\n');
-    return file.commit();
 }
 
 } // namespace
@@ -113,7 +103,7 @@ int main(int argc, char *argv[])
     }
     out << server.baseUrl() << Qt::endl; // Qt::endl flushes: callers wait for this line
     const int status = app.exec();
-    if (!options.requestLogFile.isEmpty() && !writeRequestLog(options.requestLogFile, server.requestLog())) {
+    if (!options.requestLogFile.isEmpty() && !RequestLog::write(options.requestLogFile, server.loggedRequests())) {
         err << "Cannot write the request log " << options.requestLogFile << Qt::endl;
         return 1;
     }

@@ -84,7 +84,7 @@ QStringList differencesBetween(const ImportOutcome &ahead, const ImportOutcome &
     const QMap<QString, int> askedAhead = countsOf(ahead.requests);
     for (auto request = askedAhead.cbegin(); request != askedAhead.cend(); ++request) {
         if (request.value() > asked.value(request.key()))
-            differences << QStringLiteral("%1 asked %2 times against %3")
+            differences << QStringLiteral("%1 answered %2 times against %3")
                                .arg(request.key())
                                .arg(request.value())
                                .arg(asked.value(request.key()));

@@ -15,7 +15,7 @@ struct ImportOutcome
     QStringList messages;
     QString output;
     QMap<QString, QByteArray> files; // every file below the output folder, by relative path
-    QStringList requests;            // the server's request targets, sorted
+    QStringList requests;            // the targets of the attempts the server answered, sorted
 
     static ImportOutcome read(const ImportRun::Result &run, const QString &serverUrl, const QString &out,
                               QStringList requests);
@@ -23,5 +23,6 @@ struct ImportOutcome
 
 // How the run fetching ahead differs from the one with --sequential, a line
 // a difference: exit status, messages, output, files (manifest.json
-// included), and any address it asked more often. None when they are equal.
+// included), and any address the server answered for more attempts in it
+// (RequestLog::answeredAttemptsOf). None when they are equal.
 QStringList differencesBetween(const ImportOutcome &ahead, const ImportOutcome &sequential);

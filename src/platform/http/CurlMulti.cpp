@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 
+#include <poll.h>
+
 struct CurlMulti::Watched
 {
     std::unique_ptr<QSocketNotifier> read;
@@ -61,26 +63,30 @@ CurlMulti::~CurlMulti()
     curl_share_cleanup(m_share);
 }
 
-void CurlMulti::add(Transfer &transfer)
+quint64 CurlMulti::add(Transfer &transfer)
 {
     curl_multi_add_handle(m_multi, transfer.handle());
+    ++m_underWay;
+    return ++m_started;
 }
 
 void CurlMulti::remove(Transfer &transfer)
 {
     curl_multi_remove_handle(m_multi, transfer.handle());
+    --m_underWay;
 }
 
-void CurlMulti::noteAnswerTime(qint64 ms)
+void CurlMulti::noteAnswered(quint64 started, qint64 ms)
 {
+    m_latestAnsweredStart = qMax(m_latestAnsweredStart, started);
     m_recentAnswerMs.push_back(ms);
     if (m_recentAnswerMs.size() > size_t(HttpLimits::SlowConnectionSample))
         m_recentAnswerMs.pop_front();
 }
 
-std::optional<qint64> CurlMulti::slowAfterMs() const
+std::optional<qint64> CurlMulti::slowAfterMs(int leastSample) const
 {
-    if (m_recentAnswerMs.size() < size_t(HttpLimits::SlowConnectionLeastSample))
+    if (m_recentAnswerMs.empty() || m_recentAnswerMs.size() < size_t(leastSample))
         return std::nullopt;
     std::vector<qint64> sorted(m_recentAnswerMs.cbegin(), m_recentAnswerMs.cend());
     const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
@@ -140,6 +146,22 @@ void CurlMulti::watch(curl_socket_t socket, int what, Watched *watched)
     wanted(watched->write, QSocketNotifier::Write, what & CURL_POLL_OUT, CURL_CSELECT_OUT);
 }
 
+void CurlMulti::takeWaitingInput()
+{
+    std::vector<pollfd> sockets;
+    for (const auto &[socket, watched] : m_watched) {
+        if (watched->read && watched->read->isEnabled())
+            sockets.push_back({socket, POLLIN, 0});
+    }
+    if (sockets.empty() || ::poll(sockets.data(), sockets.size(), 0) <= 0)
+        return;
+    for (const pollfd &socket : sockets) {
+        // A closed or failed socket is libcurl's to find out, as input.
+        if (socket.revents != 0 && m_watched.count(socket.fd) != 0)
+            act(socket.fd, CURL_CSELECT_IN);
+    }
+}
+
 void CurlMulti::act(curl_socket_t socket, int events)
 {
     // The notifier that brought us here is still wanted, so none of the
@@ -161,6 +183,7 @@ void CurlMulti::finishDone()
         char *owner = nullptr;
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
         curl_multi_remove_handle(m_multi, easy);
+        --m_underWay;
         // May start other transfers, or end them: the messages of those
         // taken off go with them.
         reinterpret_cast<Transfer *>(owner)->finish(result);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/http/HttpLimits.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -28,17 +30,28 @@ public:
     CurlMulti();
     ~CurlMulti() override;
 
-    // For Transfer, which adds itself as it starts and takes itself off
-    // when the component ends it. Never from libcurl's callbacks.
-    void add(Transfer &transfer);
+    // For Transfer, which adds itself as it starts (and learns its place in
+    // the order of starts) and takes itself off when the component ends it.
+    // Never from libcurl's callbacks.
+    quint64 add(Transfer &transfer);
     void remove(Transfer &transfer);
     CURLSH *share() const { return m_share; }
+    // Transfers added and not yet done.
+    int transfersUnderWay() const { return m_underWay; }
 
-    // How long the last answers took, for the rule on slow connections (see
-    // HttpLimits): a transfer still under way after slowAfterMs() is far
-    // slower than the others; none while too few answers came to tell.
-    void noteAnswerTime(qint64 ms);
-    std::optional<qint64> slowAfterMs() const;
+    // The transfer started `started`-th was answered, in `ms`: the time
+    // counts for the rule on slow connections (see HttpLimits): a transfer
+    // still under way after slowAfterMs() is far slower than the others;
+    // none while fewer than `leastSample` answers came to tell.
+    void noteAnswered(quint64 started, qint64 ms);
+    std::optional<qint64> slowAfterMs(int leastSample = HttpLimits::SlowConnectionLeastSample) const;
+    // Whether a transfer started after the `started`-th has been answered.
+    bool answeredAStartAfter(quint64 started) const { return m_latestAnsweredStart > started; }
+
+    // Hands libcurl what waits on its sockets now, before the event loop
+    // would: a transfer whose bytes came while the loop was busy is not
+    // taken for one that got nothing.
+    void takeWaitingInput();
 
 private:
     struct Watched;
@@ -58,4 +71,7 @@ private:
     // event.
     std::vector<std::unique_ptr<Watched>> m_retired;
     std::deque<qint64> m_recentAnswerMs; // oldest first
+    quint64 m_started = 0;
+    quint64 m_latestAnsweredStart = 0;
+    int m_underWay = 0;
 };

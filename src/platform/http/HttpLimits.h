@@ -45,6 +45,17 @@ inline constexpr qint64 SlowConnectionFloorMs = 50;
 inline constexpr int SlowConnectionSample = 16;
 inline constexpr int SlowConnectionLeastSample = 4;
 
+// A request fetched ahead that a fetch waits for, still without a byte of
+// its answer past that bound (computed from one answer on: the first
+// request ahead is often the one after the first fetch) while a request
+// started after it was answered, or while nothing else is under way, may
+// have been swallowed by its connection: the fetch asks again beside it.
+// Not before a floor of its own, above the slow connection's: an answer of
+// a fast server held up a moment (a pause of the server, a busy machine)
+// is not worth a second request, which the server may well answer too.
+inline constexpr int SwallowedLeastSample = 1;
+inline constexpr qint64 SwallowedFloorMs = 250;
+
 // How many favourites (after Finish, objects) past the caller's answers are
 // fetched ahead.
 inline constexpr qint32 DefaultWindow = 16;

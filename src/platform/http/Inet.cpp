@@ -11,7 +11,9 @@
 #include <QEventLoop>
 #include <QIODevice>
 #include <QPointer>
+#include <QTimer>
 
+#include <climits>
 #include <utility>
 
 Inet &Inet::instance()
@@ -56,19 +58,22 @@ std::unique_ptr<Transfer> Inet::fetch(const QString &address, AnswerKind kind, Q
     FetchSpec spec = m_settings.specFor(QUrl(), kind, m_settings.requestTimeout);
     std::unique_ptr<Transfer> transfer = m_prefetcher->take(address, spec);
     const bool fetchedAhead = transfer != nullptr;
-    if (!fetchedAhead) {
+    if (fetchedAhead) {
+        ++m_requestCount;
+        transfer = awaitAhead(std::move(transfer));
+        // Bytes fetched ahead waited in a file of their own.
+        if (sink && !transfer->failed())
+            transfer->copyBodyTo(*sink);
+    } else {
         spec.url = fetchableUrl(address);
         if (spec.url.isEmpty()) {
             raiseError(ErrorNumber::InetInvalidUrl,
                        QStringLiteral("\"%1\" is not a valid http:// or https:// address").arg(address));
         }
         transfer = std::make_unique<Transfer>(*m_multi, spec, sink);
+        ++m_requestCount;
+        await(*transfer);
     }
-    ++m_requestCount;
-    await(*transfer);
-    // Bytes fetched ahead waited in a file of their own.
-    if (fetchedAhead && sink && !transfer->failed())
-        transfer->copyBodyTo(*sink);
     if (transfer->failed())
         raiseTransferFailure(*transfer);
     return transfer;
@@ -76,26 +81,93 @@ std::unique_ptr<Transfer> Inet::fetch(const QString &address, AnswerKind kind, Q
 
 void Inet::await(Transfer &transfer)
 {
-    // Cancel reaches the transfer while the fetch waits for it. An answer
-    // that is there already (fetched ahead) is waited for all the same, for
-    // as long as the events that arrived meanwhile take: the pages paint and
-    // a Cancel is seen at the same fetch as when the answer had to come first.
+    // Cancel reaches the transfer while the fetch waits for it.
     m_current = &transfer;
     QEventLoop loop;
-    if (transfer.isDone()) {
-        loop.processEvents(QEventLoop::AllEvents);
-    } else {
-        // A transfer ahead still tells the prefetcher that it ended.
-        transfer.onDone = [&loop, ended = std::move(transfer.onDone)] {
-            if (ended)
-                ended();
-            loop.quit();
-        };
+    transfer.onDone = [&loop] { loop.quit(); };
+    if (!transfer.isDone())
         loop.exec();
-        transfer.onDone = nullptr;
-    }
+    transfer.onDone = nullptr;
     if (m_current == &transfer)
         m_current = nullptr;
+}
+
+std::unique_ptr<Transfer> Inet::awaitAhead(std::unique_ptr<Transfer> ahead)
+{
+    // Cancel reaches the request ahead while the fetch waits for it. An
+    // answer that is there already is waited for all the same, for as long
+    // as the events that arrived meanwhile take: the pages paint and a
+    // Cancel is seen at the same fetch as when the answer had to come first.
+    m_current = ahead.get();
+    QEventLoop loop;
+    if (ahead->isDone()) {
+        loop.processEvents(QEventLoop::AllEvents);
+        if (m_current == ahead.get())
+            m_current = nullptr;
+        return ahead;
+    }
+    // The request that ends first, answered or failed (a Cancel ends the
+    // one ahead), is the fetch's answer; the other is ended (over HTTP/1.1
+    // its connection closes with it). A transfer ahead still tells the
+    // prefetcher that it ended.
+    Transfer *first = nullptr;
+    std::unique_ptr<Transfer> second;
+    const auto endsTheWait = [&](Transfer &transfer) {
+        transfer.onDone = [&first, &loop, &transfer, ended = std::move(transfer.onDone)] {
+            if (ended)
+                ended();
+            if (!first)
+                first = &transfer;
+            loop.quit();
+        };
+    };
+    endsTheWait(*ahead);
+    QTimer look;
+    look.setSingleShot(true);
+    look.setTimerType(Qt::PreciseTimer);
+    const auto lookAtIt = [&] {
+        if (first || second)
+            return;
+        qint64 again = 0;
+        if (!swallowed(*ahead, &again)) {
+            look.start(int(qMin<qint64>(again, INT_MAX)));
+            return;
+        }
+        // Without a file for its answer, the request ahead is all there is.
+        second = m_prefetcher->askAgain(ahead->spec());
+        if (second)
+            endsTheWait(*second);
+    };
+    QObject::connect(&look, &QTimer::timeout, lookAtIt);
+    lookAtIt();
+    // Looking may have ended the request ahead before the loop could see it.
+    if (!first)
+        loop.exec();
+    look.stop();
+    ahead->onDone = nullptr;
+    if (second)
+        second->onDone = nullptr;
+    if (m_current == ahead.get())
+        m_current = nullptr;
+    return second && first == second.get() ? std::move(second) : std::move(ahead);
+}
+
+bool Inet::swallowed(const Transfer &transfer, qint64 *lookAgainMs)
+{
+    std::optional<qint64> bound = m_multi->slowAfterMs(HttpLimits::SwallowedLeastSample);
+    if (bound)
+        bound = qMax(*bound, HttpLimits::SwallowedFloorMs);
+    *lookAgainMs = bound.value_or(HttpLimits::SwallowedFloorMs);
+    if (!bound || transfer.elapsedMs() < *bound) {
+        if (bound)
+            *lookAgainMs = *bound - transfer.elapsedMs();
+        return false;
+    }
+    // What came while the event loop was busy counts.
+    m_multi->takeWaitingInput();
+    if (transfer.isDone() || !transfer.nothingArrived())
+        return false;
+    return m_multi->answeredAStartAfter(transfer.started()) || m_multi->transfersUnderWay() == 1;
 }
 
 void Inet::cancel()

@@ -16,14 +16,16 @@ class Transfer;
 // The HTTP component: the one client through which every request of the
 // plug-in goes, on libcurl (CurlMulti, Transfer). Its callers fetch one
 // answer after the other; answers they will ask for may have been fetched
-// ahead (see Prefetcher). A fetch is synchronous for its caller but waits in
-// a local event loop, so the user interface keeps painting and its buttons
-// keep working while the network is slow; a fetch started from such an
-// event handler while another one waits fails with error 35764. Settings
-// (protocol, time-out) stay in force from one request to the next.
-// Requests go through the proxy the environment names (http_proxy,
-// https_proxy, no_proxy, as curl reads them). Failures are raised as
-// NumberedError with the numbers of ErrorNumber::Inet*.
+// ahead (see Prefetcher), and a request ahead that its connection seems to
+// have swallowed is asked again beside it by the fetch that waits for it. A
+// fetch is synchronous for its caller but waits in a local event loop, so
+// the user interface keeps painting and its buttons keep working while the
+// network is slow; a fetch started from such an event handler while another
+// one waits fails with error 35764. Settings (protocol, time-out) stay in
+// force from one request to the next. Requests go through the proxy the
+// environment names (http_proxy, https_proxy, no_proxy, as curl reads
+// them). Failures are raised as NumberedError with the numbers of
+// ErrorNumber::Inet*.
 class Inet : public QObject
 {
 public:
@@ -96,6 +98,17 @@ private:
     std::unique_ptr<Transfer> fetch(const QString &address, AnswerKind kind, QIODevice *sink);
     // Waits for `transfer`, which Cancel can end meanwhile.
     void await(Transfer &transfer);
+    // Waits for a request fetched ahead, which Cancel can end meanwhile. When
+    // its connection seems to have swallowed it (see swallowed()), the same
+    // request is made again beside it, and the one that ends first is the
+    // answer: a stalled connection costs no more than a fresh request, and
+    // a slow answer is not waited for twice.
+    std::unique_ptr<Transfer> awaitAhead(std::unique_ptr<Transfer> ahead);
+    // A request fetched ahead that has had nothing back for longer than
+    // answers take here (and a quarter of a second at least), while the
+    // server answered a request started after it or has nothing else to
+    // answer: its connection may have stalled. When to look again, if not.
+    bool swallowed(const Transfer &transfer, qint64 *lookAgainMs);
 
     FetchSettings m_settings;
     std::unique_ptr<CurlMulti> m_multi;

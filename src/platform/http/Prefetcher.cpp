@@ -117,6 +117,23 @@ std::unique_ptr<Transfer> Prefetcher::take(const QString &address, const FetchSp
     return nullptr;
 }
 
+std::unique_ptr<Transfer> Prefetcher::askAgain(const FetchSpec &spec)
+{
+    if (spec.kind == AnswerKind::Text)
+        return std::make_unique<Transfer>(m_multi, spec, nullptr);
+    return intoFile(spec);
+}
+
+std::unique_ptr<Transfer> Prefetcher::intoFile(const FetchSpec &spec)
+{
+    std::unique_ptr<QTemporaryFile> file = newFile();
+    if (!file)
+        return nullptr;
+    auto transfer = std::make_unique<Transfer>(m_multi, spec, file.get());
+    transfer->keep(std::move(file));
+    return transfer;
+}
+
 void Prefetcher::startMore()
 {
     // One connection is always left for a fetch that asks the server itself.
@@ -144,11 +161,9 @@ bool Prefetcher::launch(Entry &entry)
     const FetchSpec spec = m_settings.specFor(url, entry.step.answer, entry.step.timeoutUnits);
     if (spec.kind == AnswerKind::Bytes) {
         // Bytes wait in a file from the first; text only beyond a few KiB.
-        std::unique_ptr<QTemporaryFile> file = newFile();
-        if (!file)
+        entry.transfer = intoFile(spec);
+        if (!entry.transfer)
             return false;
-        entry.transfer = std::make_unique<Transfer>(m_multi, spec, file.get());
-        entry.transfer->keep(std::move(file));
     } else {
         if (!filesUsable())
             return false;

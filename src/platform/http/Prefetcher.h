@@ -82,6 +82,11 @@ public:
     // the plan, and what was fetched for it (it may still be in flight) goes
     // to the caller when it was made alike; nothing otherwise.
     std::unique_ptr<Transfer> take(const QString &address, const FetchSpec &wanted);
+    // A second request for a taken one that its connection seems to have
+    // swallowed, made as `spec` says; outside the plan, its answer waits as
+    // a taken one's does (bytes in a file, text in memory), so that the
+    // fetch keeps the one that ends first. None when no file can be made.
+    std::unique_ptr<Transfer> askAgain(const FetchSpec &spec);
 
 private:
     struct Entry
@@ -103,6 +108,8 @@ private:
     // The folder of the plan's files, made when first needed.
     bool filesUsable();
     std::unique_ptr<QTemporaryFile> newFile();
+    // A request whose bytes wait in a file of the plan's; none without one.
+    std::unique_ptr<Transfer> intoFile(const FetchSpec &spec);
 
     CurlMulti &m_multi;
     const FetchSettings &m_settings;

@@ -54,7 +54,7 @@ Transfer::Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *sink, Ans
     m_started.start();
     if (const std::optional<qint64> slow = m_multi.slowAfterMs())
         closeConnectionIfSlowerThan(*slow);
-    m_multi.add(*this);
+    m_startedAs = m_multi.add(*this);
     m_attached = true;
     // A silent server is caught at the end of the first stretch of the
     // time-out in which nothing arrived; one that trickles bytes at the end
@@ -244,7 +244,7 @@ void Transfer::finish(CURLcode result)
             m_ending = m_body.finish();
     }
     if (!failed())
-        m_multi.noteAnswerTime(m_started.elapsed());
+        m_multi.noteAnswered(m_startedAs, m_started.elapsed());
     m_done = true;
     if (onDone)
         onDone();

@@ -58,6 +58,11 @@ public:
     long status() const;        // the final answer's HTTP status; 0 when none came
     QByteArray contentType() const;
     bool headersEnded() const { return m_bodyBegun; }
+    // Its place in the order in which the transfers of its multi handle started.
+    quint64 started() const { return m_startedAs; }
+    qint64 elapsedMs() const { return m_started.elapsed(); }
+    // Not a byte of an answer has come yet.
+    bool nothingArrived() const { return m_arrived == 0; }
     bool connectionRefused() const;
     bool connectionLost() const; // closed or reset before the answer was complete
     // The address of a redirect that was not followed (an https address
@@ -93,6 +98,7 @@ private:
     QTimer m_stretch;
     QTimer m_slow;
     QElapsedTimer m_started;
+    quint64 m_startedAs = 0;
     qint64 m_arrived = 0; // header and body bytes, for the stretches
     qint64 m_arrivedBeforeStretch = 0;
     qint64 m_headerBytes = 0; // of this request, interim answers' included

@@ -26,6 +26,7 @@
 #include "Fault.h"
 #include "Garbage.h"
 #include "Latin1Body.h"
+#include "RequestLog.h"
 #include "SampleServer.h"
 
 #include <QDir>
@@ -811,7 +812,10 @@ void TestFaultMatrix::everyKindAgainstEveryFault()
 
     // The run fetching ahead, then the one that makes each request when the
     // course asks for it: both are held to the same facts, and no address is
-    // asked for more often (or less) by the first.
+    // answered for more attempts (or fewer) in the first. (A request fetched
+    // ahead that the server leaves unanswered for long is asked again beside
+    // it, and the one that ends last is left unanswered, or, answered at
+    // once with it, is the same attempt.)
     QStringList requests[2];
     for (const bool sequential : {false, true}) {
         ServerThread server(m_data->root());
@@ -824,7 +828,7 @@ void TestFaultMatrix::everyKindAgainstEveryFault()
             qWarning("in the run %s", sequential ? "with --sequential" : "fetching ahead");
             return;
         }
-        requests[sequential] = server.server().requestLog();
+        requests[sequential] = RequestLog::answeredAttemptsOf(server.server().loggedRequests());
         requests[sequential].sort();
         QVERIFY(QDir(m_out).removeRecursively());
     }

@@ -2,9 +2,9 @@
 // programs over three collections and a post card, against servers with the
 // same faults: the same lines on standard error and output, the same exit
 // status, the same manifest.json, the same object files byte for byte, and
-// the same requests at the server. A row puts several faults on one run, on
-// requests far apart, so that answers fetched ahead arrive out of the
-// course's order.
+// the same requests answered by the server. A row puts several faults on one
+// run, on requests far apart, so that answers fetched ahead arrive out of
+// the course's order.
 
 #include "CollectionsFolder.h"
 #include "ImportOutcome.h"
@@ -12,6 +12,7 @@
 #include "ServerThread.h"
 
 #include "Fault.h"
+#include "RequestLog.h"
 #include "SampleServer.h"
 
 #include <QtTest>
@@ -33,6 +34,27 @@ struct ConnectionFault
     QString fault;
 };
 
+// One run and what the server saw of it.
+struct Run
+{
+    ImportOutcome outcome; // its requests: those the server answered
+    QList<LoggedRequest> logged; // every request, in arrival order
+    QList<LoggedRequest> unanswered;
+    int requestsOnFaultyConnection = 0;
+};
+
+// The targets of `faults` that make the server wait: silent or late.
+QStringList waitingTargets(const Faults &faults)
+{
+    QStringList targets;
+    for (auto fault = faults.cbegin(); fault != faults.cend(); ++fault) {
+        const Fault::Kind kind = Fault::fromText(fault.value())->kind;
+        if (kind == Fault::Kind::Silent || kind == Fault::Kind::Delay)
+            targets << fault.key();
+    }
+    return targets;
+}
+
 } // namespace
 
 class TestPrefetchSameness : public QObject
@@ -46,10 +68,13 @@ private slots:
     void sameWithAndWithoutFetchingAhead_data();
     void sameWithAndWithoutFetchingAhead();
     void slowConnectionIsGivenUp();
+    void stalledConnectionIsAskedAgain_data();
+    void stalledConnectionIsAskedAgain();
+    void slowAnswerAheadIsTakenWhenItComes();
 
 private:
-    ImportOutcome run(const Faults &faults, int timeUnitMs, bool sequential,
-                      const std::optional<ConnectionFault> &connectionFault = {}, int *requestsOnIt = nullptr);
+    Run run(const Faults &faults, int timeUnitMs, bool sequential,
+            const std::optional<ConnectionFault> &connectionFault = {});
 
     std::unique_ptr<CollectionsFolder> m_folder;
     std::unique_ptr<QTemporaryDir> m_work;
@@ -75,8 +100,8 @@ void TestPrefetchSameness::cleanup()
     m_folder.reset();
 }
 
-ImportOutcome TestPrefetchSameness::run(const Faults &faults, int timeUnitMs, bool sequential,
-                                        const std::optional<ConnectionFault> &connectionFault, int *requestsOnIt)
+Run TestPrefetchSameness::run(const Faults &faults, int timeUnitMs, bool sequential,
+                              const std::optional<ConnectionFault> &connectionFault)
 {
     ServerThread server(m_folder->root());
     for (auto fault = faults.cbegin(); fault != faults.cend(); ++fault)
@@ -89,10 +114,17 @@ ImportOutcome TestPrefetchSameness::run(const Faults &faults, int timeUnitMs, bo
         = import.run({.server = server.baseUrl(), .out = out, .sequential = sequential, .timeUnitMs = timeUnitMs});
     if (!result.started || result.killedAtGuard)
         return {};
-    if (connectionFault && requestsOnIt)
-        *requestsOnIt = server.server().requestsOnConnection(connectionFault->number);
+    Run made;
+    if (connectionFault)
+        made.requestsOnFaultyConnection = server.server().requestsOnConnection(connectionFault->number);
+    made.logged = server.server().loggedRequests();
+    for (const LoggedRequest &request : std::as_const(made.logged)) {
+        if (!request.answered)
+            made.unanswered << request;
+    }
     // Each run has a server of its own: its address and the output folder read alike.
-    return ImportOutcome::read(result, server.baseUrl(), out, server.server().requestLog());
+    made.outcome = ImportOutcome::read(result, server.baseUrl(), out, RequestLog::answeredAttemptsOf(made.logged));
+    return made;
 }
 
 void TestPrefetchSameness::sameWithAndWithoutFetchingAhead_data()
@@ -148,14 +180,21 @@ void TestPrefetchSameness::sameWithAndWithoutFetchingAhead()
     QFETCH(int, exitCode);
     QFETCH(int, files);
 
-    const ImportOutcome ahead = run(faults, timeUnitMs, false);
-    const ImportOutcome sequential = run(faults, timeUnitMs, true);
+    const Run ahead = run(faults, timeUnitMs, false);
+    const Run sequential = run(faults, timeUnitMs, true);
 
-    QCOMPARE(sequential.exitCode, exitCode);
-    QCOMPARE(sequential.files.size(), files);
-    QCOMPARE(differencesBetween(ahead, sequential), QStringList());
-    // Not only no address more often: the very same requests.
-    QCOMPARE(ahead.requests, sequential.requests);
+    QCOMPARE(sequential.outcome.exitCode, exitCode);
+    QCOMPARE(sequential.outcome.files.size(), files);
+    QCOMPARE(differencesBetween(ahead.outcome, sequential.outcome), QStringList());
+    // Not only no address answered more often: the very same requests.
+    QCOMPARE(ahead.outcome.requests, sequential.outcome.requests);
+    // A request goes unanswered only where the server made it wait: a silent
+    // one, and, fetching ahead, the one that ended last of two requests made
+    // for an answer ahead that seemed swallowed.
+    for (const Run *made : {&ahead, &sequential}) {
+        for (const LoggedRequest &request : made->unanswered)
+            QVERIFY2(waitingTargets(faults).contains(request.target), qPrintable(request.target));
+    }
 }
 
 // A server whose second connection answers every request a second late,
@@ -169,14 +208,83 @@ void TestPrefetchSameness::sameWithAndWithoutFetchingAhead()
 void TestPrefetchSameness::slowConnectionIsGivenUp()
 {
     const ConnectionFault slow{2, QStringLiteral("delay:1000")};
-    int onSlow = 0;
-    const ImportOutcome ahead = run({}, 1000, false, slow, &onSlow);
-    const ImportOutcome sequential = run({}, 1000, true, slow);
+    const Run ahead = run({}, 1000, false, slow);
+    const Run sequential = run({}, 1000, true, slow);
 
-    QCOMPARE(sequential.exitCode, 0);
-    QCOMPARE(differencesBetween(ahead, sequential), QStringList());
-    QCOMPARE(ahead.requests, sequential.requests);
+    QCOMPARE(sequential.outcome.exitCode, 0);
+    QCOMPARE(differencesBetween(ahead.outcome, sequential.outcome), QStringList());
+    QCOMPARE(ahead.outcome.requests, sequential.outcome.requests);
+    const int onSlow = ahead.requestsOnFaultyConnection;
     QVERIFY2(onSlow <= 2, qPrintable(QStringLiteral("%1 requests on the slow connection").arg(onSlow)));
+}
+
+void TestPrefetchSameness::stalledConnectionIsAskedAgain_data()
+{
+    QTest::addColumn<qint64>("connection");
+
+    // The second is the first the plan opens beside the one of the
+    // favourites page (the catalogue's may land on it), the fifth one of a
+    // full set of requests ahead.
+    QTest::newRow("2nd connection") << qint64(2);
+    QTest::newRow("3rd connection") << qint64(3);
+    QTest::newRow("5th connection") << qint64(5);
+}
+
+// A server that takes the request of one connection and never answers it,
+// while the others answer at once; the time unit is the program's second,
+// so the stalled request would time out after a minute. The sequential run
+// never opens that connection (one is all it needs). In a run without
+// faults every request but the favourites page is fetched ahead, so the
+// stalled connection carries a request ahead; the run asks again beside it,
+// long before its time-out, and takes the answer to that: the same outcome,
+// files and answered requests as the sequential run, one request on the
+// stalled connection, and that one left unanswered. (Before, the course
+// waited for it for its whole time-out.)
+void TestPrefetchSameness::stalledConnectionIsAskedAgain()
+{
+    QFETCH(qint64, connection);
+    constexpr qint64 timeoutMs = 60 * 1000;
+
+    const ConnectionFault stalled{connection, QStringLiteral("silent")};
+    const Run ahead = run({}, 1000, false, stalled);
+    const Run sequential = run({}, 1000, true, stalled);
+
+    QCOMPARE(sequential.outcome.exitCode, 0);
+    QCOMPARE(sequential.unanswered.size(), 0);
+    QCOMPARE(differencesBetween(ahead.outcome, sequential.outcome), QStringList());
+    QCOMPARE(ahead.outcome.requests, sequential.outcome.requests);
+    QCOMPARE(ahead.requestsOnFaultyConnection, 1);
+    QCOMPARE(ahead.unanswered.size(), 1);
+    const LoggedRequest &stalledRequest = ahead.unanswered.constFirst();
+    QCOMPARE(stalledRequest.connection, connection);
+    QVERIFY(stalledRequest.leftAfterMs.has_value());
+    QVERIFY2(*stalledRequest.leftAfterMs < timeoutMs, qPrintable(QString::number(*stalledRequest.leftAfterMs)));
+}
+
+// The first favourite's thumbnail answers a second late, in time (the time
+// unit is the program's second): its request ahead, which the course
+// reaches at once, has nothing back past the bound while later ones are
+// answered, so the run asks again beside it; the answer to the first
+// request, which comes first, is the one taken, and the second request is
+// left before its answer. The same outcome and answered requests as the
+// sequential run. (Had the request ahead been given up for the new one, the
+// course would have waited for the slow answer twice over.)
+void TestPrefetchSameness::slowAnswerAheadIsTakenWhenItComes()
+{
+    const QString slowThumbnail = QStringLiteral("/a/thumb/1.png");
+    const Faults slow{{slowThumbnail, QStringLiteral("delay:1000")}};
+    const Run ahead = run(slow, 1000, false);
+    const Run sequential = run(slow, 1000, true);
+
+    QCOMPARE(sequential.outcome.exitCode, 0);
+    QCOMPARE(differencesBetween(ahead.outcome, sequential.outcome), QStringList());
+    QCOMPARE(ahead.outcome.requests, sequential.outcome.requests);
+    QList<bool> answered;
+    for (const LoggedRequest &request : ahead.logged) {
+        if (request.target == slowThumbnail)
+            answered << request.answered;
+    }
+    QCOMPARE(answered, QList<bool>({true, false}));
 }
 
 QTEST_MAIN(TestPrefetchSameness)

@@ -3,6 +3,7 @@
 
 #include "Chaos.h"
 #include "HttpProbe.h"
+#include "RequestLog.h"
 #include "TestFiles.h"
 #include "ServerThread.h"
 #include "SyntheticDataSource.h"
@@ -172,16 +173,41 @@ void SampleServerProgram::writesTheRequestLogWhenStopped()
     QTemporaryDir folder;
     const QString logFile = folder.filePath(QStringLiteral("requests.log"));
     QProcess process;
-    const QString url = start(process, {QStringLiteral("--request-log"), logFile});
+    const QString url = start(process, {QStringLiteral("--request-log"), logFile, QStringLiteral("--fault"),
+                                        QStringLiteral("/maps/index/etc/config.txt=silent")});
     QVERIFY(!url.isEmpty());
-    HttpProbe::get(manager, url + QStringLiteral("/catalog.txt"));
-    HttpProbe::get(manager, url + QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101"));
+    {
+        // A connection the server has read from already: the silent request
+        // it sends next is read before the request of a connection opened
+        // after it. It is left without an answer.
+        HttpProbe::RawConnection first(QUrl(url).port());
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            first.sendGet("/catalog.txt");
+            QCOMPARE(first.readAnswer().status, 200);
+        }
+        first.sendGet("/maps/index/etc/config.txt");
+        HttpProbe::get(manager, url + QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101"));
+    }
     manager.clearConnectionCache();
     QVERIFY(!QFile::exists(logFile));
     stop(process, SIGTERM);
     QFile log(logFile);
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(log.readAll(), QByteArray("/catalog.txt\n/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101\n"));
+    QCOMPARE(log.readAll(), QByteArray("/catalog.txt attempt 1\n/catalog.txt attempt 2\n"
+                                       "/maps/index/etc/config.txt attempt 1 unanswered\n"
+                                       "/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101 attempt 1\n"));
+    // Read back as it was written.
+    const std::optional<QList<LoggedRequest>> read = RequestLog::read(logFile);
+    QVERIFY(read);
+    QCOMPARE(RequestLog::targetsOf(*read),
+             QStringList({QStringLiteral("/catalog.txt"), QStringLiteral("/catalog.txt"),
+                          QStringLiteral("/maps/index/etc/config.txt"),
+                          QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101")}));
+    QCOMPARE(RequestLog::answeredTargetsOf(*read).size(), 3);
+    QList<qint64> attempts;
+    for (const LoggedRequest &request : std::as_const(*read))
+        attempts << request.attempt;
+    QCOMPARE(attempts, QList<qint64>({1, 2, 1, 1}));
 }
 
 void SampleServerProgram::refusesBadArguments_data()

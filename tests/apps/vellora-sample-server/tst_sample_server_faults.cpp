@@ -4,6 +4,7 @@
 #include "Chaos.h"
 #include "Garbage.h"
 #include "HttpProbe.h"
+#include "RequestLog.h"
 #include "TestFiles.h"
 #include "ServerThread.h"
 
@@ -25,6 +26,28 @@ namespace {
 
 const QString catalogPath = QStringLiteral("/catalog.txt");
 const QString descriptionTarget = QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QELPSHOWHIDE=yes&QELPPTR=101");
+
+// Every request draws a fault under this plan.
+const ChaosPlan everyRequest{.seed = 42, .rate = 1};
+
+// The error status `everyRequest` draws for an attempt at `target`; 0 for any other fault.
+int statusDrawn(const QString &target, int attempt)
+{
+    const Fault &fault = everyRequest.faultFor(target, attempt)->fault;
+    return fault.kind == Fault::Kind::Status ? fault.status : 0;
+}
+
+// The first catalogue targets (told apart by a query) whose draws pass `test`.
+QStringList catalogTargetsWhere(qsizetype count, const std::function<bool(const QString &)> &test)
+{
+    QStringList targets;
+    for (int i = 0; targets.size() < count; ++i) {
+        const QString target = catalogPath + QStringLiteral("?probe=%1").arg(i);
+        if (test(target))
+            targets << target;
+    }
+    return targets;
+}
 
 } // namespace
 
@@ -67,6 +90,8 @@ private slots:
     void chaosDrawsAtTheRateFromEveryFault();
     void chaosDrawsTheSameWhateverTheOrder();
     void chaosGivesEachRequestItsDraw();
+    void unansweredRequestKeepsItsDraw();
+    void requestsUnderWayAtOnceDrawTheSameAttempt();
     void stopsWhileAnswersAreUnderWay();
 
 private:
@@ -600,7 +625,8 @@ void SampleServerFaults::chaosDrawsTheSameWhateverTheOrder()
     QMap<QString, QStringList> first;
     QMap<QString, QStringList> second;
     const auto draw = [](ChaosDraws &draws, const QString &target, QMap<QString, QStringList> &into) {
-        const ChaosFault *fault = draws.next(target);
+        const ChaosFault *fault = draws.faultOf(target);
+        draws.noteAnswered(target);
         into[target] << (fault ? fault->name : QStringLiteral("none"));
     };
     for (int round = 0; round < 8; ++round) {
@@ -621,25 +647,83 @@ void SampleServerFaults::chaosGivesEachRequestItsDraw()
 {
     // Every request gets a fault. Two targets whose first three draws are
     // error statuses show which draw each request got.
-    const ChaosPlan plan{.seed = 42, .rate = 1};
-    const auto statusOf = [&](const QString &target, int asked) {
-        const Fault &fault = plan.faultFor(target, asked)->fault;
-        return fault.kind == Fault::Kind::Status ? fault.status : 0;
-    };
-    QStringList targets;
-    for (int i = 0; targets.size() < 2; ++i) {
-        const QString target = catalogPath + QStringLiteral("?probe=%1").arg(i);
-        if (statusOf(target, 1) && statusOf(target, 2) && statusOf(target, 3))
-            targets << target;
-    }
-    server->server().setChaos(plan);
-    QCOMPARE(fetch(targets[0]).status, statusOf(targets[0], 1));
-    QCOMPARE(fetch(targets[1]).status, statusOf(targets[1], 1));
-    QCOMPARE(fetch(targets[1]).status, statusOf(targets[1], 2));
+    const QStringList targets = catalogTargetsWhere(2, [](const QString &target) {
+        return statusDrawn(target, 1) && statusDrawn(target, 2) && statusDrawn(target, 3);
+    });
+    server->server().setChaos(everyRequest);
+    QCOMPARE(fetch(targets[0]).status, statusDrawn(targets[0], 1));
+    QCOMPARE(fetch(targets[1]).status, statusDrawn(targets[1], 1));
+    QCOMPARE(fetch(targets[1]).status, statusDrawn(targets[1], 2));
     // A target's own fault goes first, and its request counts all the same.
     server->server().setFault(targets[0], Fault::body("own").times(1));
     QCOMPARE(fetch(targets[0]).body, QByteArray("own"));
-    QCOMPARE(fetch(targets[0]).status, statusOf(targets[0], 3));
+    QCOMPARE(fetch(targets[0]).status, statusDrawn(targets[0], 3));
+}
+
+// A request whose client leaves before it is answered is logged unanswered,
+// with its connection and how long it waited, and does not count as an
+// attempt: the target's next request gets the same draw. (A client that
+// leaves a request it fetched ahead and asks again meets what it would
+// have met had it asked once.)
+void SampleServerFaults::unansweredRequestKeepsItsDraw()
+{
+    // A target whose first two draws are different error statuses.
+    const QString target = catalogTargetsWhere(1, [](const QString &candidate) {
+        return statusDrawn(candidate, 1) && statusDrawn(candidate, 2) && statusDrawn(candidate, 1) != statusDrawn(candidate, 2);
+    }).constFirst();
+    server->server().setChaos(everyRequest);
+    server->server().setFault(target, Fault::hold().times(1));
+    {
+        HttpProbe::RawConnection leaving(server->server().port());
+        QCOMPARE(heldAfter([&] { leaving.sendGet(target.toLatin1()); }), target);
+    } // closed while its answer is held
+    QTRY_VERIFY(server->server().loggedRequests().value(0).leftAfterMs.has_value());
+    server->server().releaseHeld(); // its client has gone: nothing is answered
+
+    QCOMPARE(fetch(target).status, statusDrawn(target, 1));
+    QCOMPARE(fetch(target).status, statusDrawn(target, 2));
+    const QList<LoggedRequest> log = server->server().loggedRequests();
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[0].target, target);
+    QCOMPARE(log[0].connection, qint64(1));
+    QCOMPARE(log[0].answered, false);
+    QCOMPARE(log[1].answered, true);
+    QCOMPARE(log[1].leftAfterMs, std::nullopt);
+    QCOMPARE(log[0].attempt, 1);
+    QCOMPARE(log[1].attempt, 1);
+    QCOMPARE(log[2].attempt, 2);
+    QCOMPARE(server->server().answeredRequestLog(), QStringList({target, target}));
+    QCOMPARE(server->server().requestLog(), QStringList({target, target, target}));
+}
+
+// Two requests of one target under way at once both draw the attempt they
+// arrive at, and the log says so: replayed in arrival order, answered one
+// after the other, they would have been taken for the first and second
+// attempt, and the request after them for the third.
+void SampleServerFaults::requestsUnderWayAtOnceDrawTheSameAttempt()
+{
+    const QString target = catalogTargetsWhere(1, [](const QString &candidate) {
+        return statusDrawn(candidate, 3) != 0 && statusDrawn(candidate, 2) != statusDrawn(candidate, 3);
+    }).constFirst();
+    server->server().setChaos(everyRequest);
+    server->server().setFault(target, Fault::hold().times(2));
+    HttpProbe::RawConnection first(server->server().port());
+    QCOMPARE(heldAfter([&] { first.sendGet(target.toLatin1()); }), target);
+    HttpProbe::RawConnection second(server->server().port());
+    QCOMPARE(heldAfter([&] { second.sendGet(target.toLatin1()); }), target);
+    server->server().releaseHeld();
+    QCOMPARE(first.readAnswer().status, 200);
+    QCOMPARE(second.readAnswer().status, 200);
+
+    QCOMPARE(fetch(target).status, statusDrawn(target, 3));
+    const QList<LoggedRequest> log = server->server().loggedRequests();
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[0].answered, true);
+    QCOMPARE(log[1].answered, true);
+    QCOMPARE(log[0].attempt, 1);
+    QCOMPARE(log[1].attempt, 1);
+    QCOMPARE(log[2].attempt, 3);
+    QCOMPARE(RequestLog::answeredAttemptsOf(log), QStringList({target, target}));
 }
 
 QTEST_GUILESS_MAIN(SampleServerFaults)
