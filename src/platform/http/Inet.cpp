@@ -154,15 +154,21 @@ std::unique_ptr<Transfer> Inet::awaitAhead(std::unique_ptr<Transfer> ahead)
 
 bool Inet::swallowed(const Transfer &transfer, qint64 *lookAgainMs)
 {
-    std::optional<qint64> bound = m_multi->slowAfterMs(HttpLimits::SwallowedLeastSample);
-    if (bound)
-        bound = qMax(*bound, HttpLimits::SwallowedFloorMs);
-    *lookAgainMs = bound.value_or(HttpLimits::SwallowedFloorMs);
-    if (!bound || transfer.elapsedMs() < *bound) {
-        if (bound)
-            *lookAgainMs = *bound - transfer.elapsedMs();
+    // Before any answer came there is nothing to tell slow from swallowed.
+    const std::optional<qint64> slow = m_multi->slowAfterMs(HttpLimits::SwallowedLeastSample);
+    if (!slow) {
+        *lookAgainMs = HttpLimits::SwallowedFloorMs;
         return false;
     }
+    const qint64 bound = qMax(*slow, HttpLimits::SwallowedFloorMs);
+    // Read once: a second reading a moment later could pass the bound and
+    // ask for a look at a negative time, which a timer never makes.
+    const qint64 waited = transfer.elapsedMs();
+    if (waited < bound) {
+        *lookAgainMs = bound - waited;
+        return false;
+    }
+    *lookAgainMs = bound;
     // What came while the event loop was busy counts.
     m_multi->takeWaitingInput();
     if (transfer.isDone() || !transfer.nothingArrived())
