@@ -80,6 +80,7 @@ def build(folder, deck_path, pictures_per_slide, sources):
         from vellora_deck import office
     except ImportError:
         return fail(EXIT_NO_OFFICE, "LibreOffice's Python-UNO bridge (python3-uno) is not installed.")
+    from vellora_deck import layout
     from vellora_deck.manifest import read_import
 
     soffice = office.find_soffice()
@@ -87,7 +88,8 @@ def build(folder, deck_path, pictures_per_slide, sources):
         return fail(EXIT_NO_OFFICE, "LibreOffice is not installed: no soffice program "
                     + (f"at {os.environ['VELLORA_SOFFICE']}." if os.environ.get("VELLORA_SOFFICE") else "on the PATH."))
     try:
-        read_import(folder)  # here as well as in the office: a manifest it cannot read is said plainly
+        # Read here as well as in the office: a manifest it cannot read is said plainly.
+        slide_size = read_import(folder).slide_size or layout.SLIDE_SIZE
     except (OSError, ValueError) as error:
         return fail(EXIT_FAILED, f"cannot read {os.path.join(folder, 'manifest.json')}: {error}")
     try:
@@ -96,6 +98,8 @@ def build(folder, deck_path, pictures_per_slide, sources):
             try:
                 pages = document.getDrawPages()
                 blank = pages.getByIndex(0)
+                # The size the pictures were made for (every slide of a deck has it).
+                blank.Width, blank.Height = slide_size
                 if make_slides(lo, document, folder, pictures_per_slide, sources) > 0:
                     pages.remove(blank)
                 office.store(document, deck_path)

@@ -14,6 +14,8 @@ import vellora_options
 IMPLEMENTATION = "org.vellora.impress.OptionsPage"
 # The radio buttons of the pictures a slide shows.
 PICTURE_BUTTONS = {1: "OnePicture", 2: "TwoPictures", 4: "FourPictures"}
+# The resolutions of the list's entries, in their order.
+RESOLUTION_ENTRIES = vellora_options.RESOLUTIONS + (vellora_options.FULL_RESOLUTION,)
 
 
 class OptionsPage(unohelper.Base, XContainerWindowEventHandler):
@@ -41,12 +43,16 @@ class OptionsPage(unohelper.Base, XContainerWindowEventHandler):
             window.getControl(name).setState(count == options.pictures_per_slide)
         window.getControl("SourcesSlide").setState(1 if options.sources else 0)
         window.getControl("Program").setText(options.program)
+        window.getControl("Resolution").selectItemPos(RESOLUTION_ENTRIES.index(options.picture_resolution), True)
 
     @staticmethod
     def shown(window):
         count = next((n for n, name in PICTURE_BUTTONS.items() if window.getControl(name).getState()), 1)
+        entry = window.getControl("Resolution").getSelectedItemPos()
+        resolution = RESOLUTION_ENTRIES[entry] if 0 <= entry < len(RESOLUTION_ENTRIES) else \
+            vellora_options.DEFAULT_RESOLUTION
         return vellora_options.Options(window.getControl("Program").getText().strip(), count,
-                                       window.getControl("SourcesSlide").getState() == 1)
+                                       window.getControl("SourcesSlide").getState() == 1, resolution)
 
     def choose_program(self, window):
         picker = self.context.ServiceManager.createInstanceWithArgumentsAndContext(

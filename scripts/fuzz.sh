@@ -38,7 +38,7 @@ configure_build "$build_dir" "${options[@]}"
 # Only the targets and the layers below them, not the widgets or the programs.
 cmake --build "$build_dir" --target vellora_fuzzers --parallel "$(nproc)"
 
-targets=(${VELLORA_FUZZ_TARGETS:-favorites catalog config description compound})
+targets=(${VELLORA_FUZZ_TARGETS:-favorites catalog config description compound picture})
 # A failed check aborts; a leak or an undefined behaviour is a failure too.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

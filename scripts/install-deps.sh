@@ -16,10 +16,13 @@ purpose=${1:-all}
 # offscreen renderings, zlib for compressed answers, ccache so that several
 # build folders of one machine share their compiled objects, and LibreOffice
 # Impress with its Python-UNO bridge for the slide builder and
-# vellora-import --deck. The tests and benchmarks add curl for the load
+# vellora-import --deck, and what makes the deck's pictures: Qt's image
+# readers for TIFF and WebP (qt6-image-formats-plugins) and OpenJPEG for
+# JPEG 2000. The tests and benchmarks add curl for the load
 # benchmark's floors, clang with compiler-rt's libFuzzer and sanitizer
-# runtimes and llvm's symbolizer for the fuzz targets, and pdftotext/pdftoppm
-# to check the decks.
+# runtimes and llvm's symbolizer for the fuzz targets, pdftotext/pdftoppm
+# to check the decks, and Pillow to write the pictures of every format that
+# the picture tests and the deck benchmark read.
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools
@@ -27,6 +30,7 @@ packages=(
   libgl-dev fonts-dejavu-core
   zlib1g-dev libcurl4-openssl-dev
   libreoffice-impress python3-uno
+  qt6-image-formats-plugins libopenjp2-7-dev
 )
 # The package: CPack's DEB generator finds the library dependencies with
 # dpkg-shlibdeps (dpkg-dev); lintian checks the result.
@@ -34,7 +38,7 @@ package_tools=(dpkg-dev lintian)
 case "$purpose" in
   run) ;;
   package) packages+=("${package_tools[@]}") ;;
-  all) packages+=("${package_tools[@]}" curl clang libclang-rt-dev llvm poppler-utils) ;;
+  all) packages+=("${package_tools[@]}" curl clang libclang-rt-dev llvm poppler-utils python3-pil) ;;
   look) packages=(xvfb xdotool x11-apps netpbm) ;;
   *) echo "usage: scripts/install-deps.sh [run|package|all|look]" >&2; exit 2 ;;
 esac

@@ -39,11 +39,6 @@ bool DeckBuilder::isDeckFormat(const QString &path)
     return suffix == u"pptx" || suffix == u"odp" || suffix == u"pdf";
 }
 
-bool DeckBuilder::isPicturesPerSlide(int count)
-{
-    return count == 1 || count == 2 || count == 4;
-}
-
 QString DeckBuilder::script()
 {
     const QDir programDir(QCoreApplication::applicationDirPath());

@@ -28,8 +28,6 @@ public:
 
     // Whether the file's extension names a format the builder writes.
     static bool isDeckFormat(const QString &path);
-    // Whether the builder lays out this many pictures on a slide.
-    static bool isPicturesPerSlide(int count);
     // The builder script: next to the program in the build tree, in the
     // data folder in the install tree; empty when neither is there.
     static QString script();

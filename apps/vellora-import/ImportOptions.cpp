@@ -1,6 +1,8 @@
 #include "ImportOptions.h"
 
 #include "DeckBuilder.h"
+#include "SlideFrame.h"
+#include "SlidePictureStep.h"
 
 #include "core/PluginVersion.h"
 
@@ -34,8 +36,8 @@ QString describeProgram()
         "written), 2 for usage errors (the output folder included), 3 when the import was\n"
         "written but some objects could not be downloaded (their \"file\" is null in\n"
         "manifest.json). With --deck: 4 when the import was written but LibreOffice (or\n"
-        "its Python-UNO bridge) is not installed, 5 when it was written but the deck could\n"
-        "not be built.");
+        "its Python-UNO bridge) is not installed, 5 when it was written but the deck (or,\n"
+        "with --slide-pictures, its pictures) could not be made.");
 }
 
 // Why the output folder cannot be written, found before anything is
@@ -139,6 +141,26 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
         QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption noSources(QStringLiteral("no-sources"),
                                        QStringLiteral("With --deck: no list of the items' sources at the end."));
+    const QCommandLineOption pictureResolution(
+        QStringLiteral("picture-resolution"),
+        QStringLiteral("With --deck: the resolution of the deck's pictures, in pixels per inch of their place on the "
+                       "slide: 96, 150, 220 or 330. Each picture is scaled down to it (never up), turned upright, "
+                       "converted to sRGB and stored as JPEG, or as PNG when it has transparency or few colours; "
+                       "a JPEG or PNG that needs none of that is embedded as it came. Default: 220."),
+        QStringLiteral("ppi"), QString::number(SlidePictureStep::DefaultPixelsPerInch));
+    const QCommandLineOption fullResolution(
+        QStringLiteral("full-resolution"),
+        QStringLiteral("With --deck: embeds every JPEG and PNG as the server sent it; pictures in other formats "
+                       "become PNG files of every pixel."));
+    const QCommandLineOption slidePictures(
+        QStringLiteral("slide-pictures"),
+        QStringLiteral("Makes the deck's pictures as --deck does (slide-pictures/ in the output folder, named in "
+                       "manifest.json), without building a deck: for a host that makes the slides itself."));
+    const QCommandLineOption slideSize(
+        QStringLiteral("slide-size"),
+        QStringLiteral("With --deck or --slide-pictures: the size of the slides the pictures are made for, in "
+                       "1/100 mm, as WIDTHxHEIGHT. Default: that of a new deck, 28000x15750."),
+        QStringLiteral("size"));
     const QCommandLineOption sequential(
         QStringLiteral("sequential"),
         QStringLiteral("Makes every request only when the wizard or the import asks for it, one after the "
@@ -150,7 +172,8 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
         QStringLiteral("In windows, ends a written import without the box that says what was imported where "
                        "(for a host that shows the result itself); failures are still shown."));
     parser.addOptions({help, version, unattended, server, sample, hostVersion, out, noTitle, noMetadata, settings,
-                       renderPages, deck, picturesPerSlide, noSources, sequential, noClosingMessage});
+                       renderPages, deck, picturesPerSlide, noSources, pictureResolution, fullResolution, slidePictures,
+                       slideSize, sequential, noClosingMessage});
 
     ParsedOptions result;
     const auto usageError = [&](const QString &message) {
@@ -211,14 +234,42 @@ ParsedOptions parseImportOptions(const QStringList &arguments)
         return usageError(QStringLiteral("--deck needs a file ending in .pptx, .odp or .pdf: ") + options.deckFile);
     if (parser.isSet(deck) && parser.isSet(renderPages))
         return usageError(QStringLiteral("--render-pages imports nothing; it cannot build a --deck."));
-    for (const QCommandLineOption *deckOnly : {&picturesPerSlide, &noSources}) {
-        if (parser.isSet(*deckOnly) && !parser.isSet(deck))
-            return usageError(QStringLiteral("--%1 shapes the deck; it needs --deck.").arg(deckOnly->names().constFirst()));
+    if (parser.isSet(noSources) && !parser.isSet(deck))
+        return usageError(QStringLiteral("--no-sources shapes the deck; it needs --deck."));
+    options.slidePictures = parser.isSet(slidePictures);
+    if (options.slidePictures && parser.isSet(renderPages))
+        return usageError(QStringLiteral("--render-pages imports nothing; it cannot make --slide-pictures."));
+    for (const QCommandLineOption *pictureOption : {&picturesPerSlide, &pictureResolution, &fullResolution, &slideSize}) {
+        if (parser.isSet(*pictureOption) && !parser.isSet(deck) && !options.slidePictures)
+            return usageError(QStringLiteral("--%1 shapes the deck; it needs --deck (or --slide-pictures).")
+                                  .arg(pictureOption->names().constFirst()));
     }
     options.picturesPerSlide = parser.value(picturesPerSlide).toInt(&ok);
-    if (!ok || !DeckBuilder::isPicturesPerSlide(options.picturesPerSlide))
+    if (!ok || !SlideFrame::isPicturesPerSlide(options.picturesPerSlide))
         return usageError(QStringLiteral("--pictures-per-slide takes 1, 2 or 4: ") + parser.value(picturesPerSlide));
     options.sources = !parser.isSet(noSources);
+    if (parser.isSet(pictureResolution) && parser.isSet(fullResolution))
+        return usageError(QStringLiteral("--full-resolution keeps the pictures as they are; it cannot take --picture-resolution."));
+    options.pixelsPerInch = parser.value(pictureResolution).toInt(&ok);
+    if (!ok || !SlidePictureStep::isPixelsPerInch(options.pixelsPerInch))
+        return usageError(QStringLiteral("--picture-resolution takes 96, 150, 220 or 330: ") + parser.value(pictureResolution));
+    if (parser.isSet(fullResolution))
+        options.pixelsPerInch = 0;
+    if (parser.isSet(slideSize)) {
+        const QStringList sides = parser.value(slideSize).split(u'x');
+        bool wide = false;
+        bool high = false;
+        options.slideSize = sides.size() == 2 ? QSize(sides.at(0).toInt(&wide), sides.at(1).toInt(&high)) : QSize();
+        // From a business card (5 cm) to a poster (5 m).
+        constexpr int smallest = 5000;
+        constexpr int largest = 500000;
+        if (!wide || !high || options.slideSize.width() < smallest || options.slideSize.height() < smallest
+            || options.slideSize.width() > largest || options.slideSize.height() > largest)
+            return usageError(QStringLiteral("--slide-size takes WIDTHxHEIGHT in 1/100 mm, each from %1 to %2: ")
+                                  .arg(smallest)
+                                  .arg(largest)
+                              + parser.value(slideSize));
+    }
 
     options.sequential = parser.isSet(sequential);
     options.closingMessage = !parser.isSet(noClosingMessage);

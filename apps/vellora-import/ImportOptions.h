@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -21,9 +22,14 @@ struct ImportOptions
     QString deckFile;        // not empty: build a presentation from the import (.pptx, .odp or .pdf)
     int picturesPerSlide = 1; // of the deck: 1, 2 or 4
     bool sources = true;     // the deck ends with the list of the items' sources
+    bool slidePictures = false; // make the deck's pictures without building a deck (for the Impress extension)
+    int pixelsPerInch = 220; // of the deck's pictures; 0: full resolution (the server's files where they can be shown)
+    QSize slideSize;         // of the slides the pictures are made for, in 1/100 mm; invalid: a new deck's
     bool sequential = false; // one request at a time, none fetched ahead
     bool closingMessage = true; // in windows, a box that says what was imported where
 
+    // Whether the import's pictures are made for slides.
+    bool makesSlidePictures() const { return slidePictures || !deckFile.isEmpty(); }
     // Whether the run knows its server without asking the user.
     bool hasServer() const { return sample || !server.isEmpty(); }
 };

@@ -6,6 +6,8 @@
 #include "ImportServer.h"
 #include "ImportWriter.h"
 #include "PageRenderer.h"
+#include "SlidePictureProgress.h"
+#include "SlidePictureStep.h"
 
 #include "InterruptWatcher.h"
 #include "InterruptedWindows.h"
@@ -35,7 +37,7 @@ constexpr int kExitNotFinished = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitPartial = 3; // written, but some objects could not be downloaded
 constexpr int kExitNoOffice = 4; // written, but --deck found no LibreOffice (or no Python-UNO bridge)
-constexpr int kExitNoDeck = 5;   // written, but the deck could not be built
+constexpr int kExitNoDeck = 5;   // written, but the deck (or its pictures) could not be made
 
 const QString kProgramName = QStringLiteral("vellora-import");
 
@@ -175,6 +177,27 @@ int import(ImportOptions options, bool windowed)
                           .arg(screens.chosenUrl(), options.outDir);
     if (outcome.missingFiles > 0)
         summary += QStringLiteral(" %1 objects could not be downloaded.").arg(outcome.missingFiles);
+    if (options.makesSlidePictures()) {
+        SlidePictureProgress progress(windowed, stderr);
+        SlidePictureStep pictures;
+        QObject::connect(&interrupts, &InterruptWatcher::interrupted, &pictures, &SlidePictureStep::cancel);
+        QObject::connect(&progress, &SlidePictureProgress::cancelled, &pictures, &SlidePictureStep::cancel);
+        if (interrupts.isInterrupted())
+            pictures.cancel();
+        const SlidePictureStep::Outcome made =
+            pictures.run(options.outDir, {options.picturesPerSlide, options.pixelsPerInch, options.slideSize},
+                         [&progress](int done, int total) { progress.show(done, total); });
+        if (!made.written) {
+            printLine(stdout, summary);
+            const QString why = !made.error.isEmpty() ? made.error
+                : interrupts.isInterrupted()          ? QStringLiteral("interrupted")
+                                                      : QStringLiteral("cancelled");
+            messages.failure((options.deckFile.isEmpty() ? QStringLiteral("the pictures for the slides were not made: ")
+                                                         : QStringLiteral("no deck was written: "))
+                             + why);
+            return kExitNoDeck;
+        }
+    }
     if (!options.deckFile.isEmpty()) {
         DeckBuilder deck;
         QObject::connect(&interrupts, &InterruptWatcher::interrupted, &deck, &DeckBuilder::cancel);

@@ -55,6 +55,13 @@ void TextProgressBar::endLine()
     m_lineOpen = false;
 }
 
+void TextProgressBar::drawStep(qint32 value, qint32 lNum, const QString &text)
+{
+    m_value = value;
+    m_num = lNum;
+    draw(text);
+}
+
 void TextProgressBar::draw(const QString &text)
 {
     const QByteArray line = (bar(m_value, m_num) + u' ' + text).toUtf8();

@@ -24,6 +24,8 @@ public:
 
     // Ends a bar drawn in place, so that the next line starts clean.
     void endLine();
+    // A bar of another step of the run, with a text of its own.
+    void drawStep(qint32 value, qint32 lNum, const QString &text);
 
     static QString bar(qint32 value, qint32 lNum);
 

@@ -9,13 +9,22 @@ character's width is estimated generously.
 """
 
 import functools
+import json
+import os
 import unicodedata
 from dataclasses import dataclass
 
+# The grid's measures, shared with vellora-import, which makes each picture
+# for the largest box it can take on its slide.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "slide_geometry.json"), encoding="utf-8") as _stream:
+    _GEOMETRY = json.load(_stream)
+
 HMM_PER_POINT = 2540 / 72
-MARGIN = 800
-GAP = 300
-TITLE_HEIGHT = 2600
+MARGIN = _GEOMETRY["margin"]
+GAP = _GEOMETRY["gap"]
+TITLE_HEIGHT = _GEOMETRY["titleHeight"]
+# The slides of a new deck.
+SLIDE_SIZE = tuple(_GEOMETRY["slide"])
 TEXT_INSET = 125
 LINE_HEIGHT = 1.22
 
@@ -26,7 +35,7 @@ SOURCES_POINTS = (18, 10)
 CAPTION_SHARE = 0.45          # of a cell at most, the rest is the picture's
 
 # Pictures per slide: the grid's columns and rows.
-GRIDS = {1: (1, 1), 2: (2, 1), 4: (2, 2)}
+GRIDS = {int(count): tuple(grid) for count, grid in _GEOMETRY["grids"].items()}
 # A slide of several items is titled with all their titles when these fit
 # one line at this size, else with the first item's title.
 JOINED_TITLE_POINTS = 24

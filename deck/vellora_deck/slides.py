@@ -27,6 +27,8 @@ def object_note(item):
     """The line that stands for an object that is no picture."""
     if item.path is None:
         return "This object could not be downloaded."
+    if item.note:
+        return item.note
     kind = f" ({item.media_type})" if item.media_type else ""
     return f"Not a picture: {item.file_name}{kind}"
 
@@ -125,7 +127,7 @@ class SlideMaker:
             shapes.write_notes(self._document, page, notes)
 
     def _fill_cell(self, page, number, item, lines, cell, caption_adjust, display_metadata):
-        picture = self._load_picture(item.path) if item.is_picture else None
+        picture = self._load_picture(item.picture) if item.is_picture else None
         if picture is not None:
             graphic, size = picture
             shape = self._document.createInstance("com.sun.star.drawing.GraphicObjectShape")

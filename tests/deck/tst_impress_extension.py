@@ -27,6 +27,8 @@ from ImportFromVellora import ImportFromVellora
 
 SAMPLE_DATA = os.environ["VELLORA_SAMPLE_DATA"]
 PICTURE = os.path.join(SAMPLE_DATA, "botanical/image/rosa-canina.png")
+# What the stand-in gives as the picture made for the slide: smaller than the object.
+SLIDE_PICTURE = os.path.join(SAMPLE_DATA, "botanical/thumbs/rosa-canina.png")
 
 # A stand-in writes the manifest of a finished import into --out (it must
 # not exist yet), records its arguments and where its settings would live
@@ -46,8 +48,17 @@ STAND_IN = textwrap.dedent("""\
                "metadata": [{{"name": "Title", "value": "Rosa canina"}}], "pages": []}},
              {{"title": "Digitalis", "file": {second_file}, "mediaType": "PNG",
                "metadata": [{{"name": "Title", "value": "Digitalis"}}], "pages": []}}]
+    manifest = {{"finished": True, "displayTitle": True, "displayMetadata": True, "items": items}}
+    if "--slide-pictures" in sys.argv:
+        # The pictures made for the slides, as vellora-import names them.
+        os.makedirs(os.path.join(out, "slide-pictures"))
+        shutil.copy({slide_picture!r}, os.path.join(out, "slide-pictures", "rosa.png"))
+        for item in items:
+            if item["file"]:
+                item["slidePicture"] = "slide-pictures/rosa.png"
+        manifest["slidePictures"] = {{}}
     with open(os.path.join(out, "manifest.json"), "w") as stream:
-        json.dump({{"finished": True, "displayTitle": True, "displayMetadata": True, "items": items}}, stream)
+        json.dump(manifest, stream)
     sys.exit({status})
     """)
 
@@ -118,16 +129,19 @@ class ImpressExtensionTest(unittest.TestCase):
         record = os.path.join(folder, "arguments")
         second = "objects/rosa.png" if status == 0 else None
         with open(program, "w", encoding="utf-8") as stream:
-            stream.write(STAND_IN.format(record=record, status=status, picture=PICTURE,
+            stream.write(STAND_IN.format(record=record, status=status, picture=PICTURE, slide_picture=SLIDE_PICTURE,
                                          second_file=repr(second) if second else "None"))
         os.chmod(program, stat.S_IRWXU)
         return program, record
 
-    def presentation(self, current, hidden=True):
-        """A presentation of three titled slides, the one at `current` shown."""
+    def presentation(self, current, hidden=True, size=None):
+        """A presentation of three titled slides, the one at `current` shown;
+        its slides `size` (1/100 mm) when given."""
         document = self.office.new_presentation(hidden)
         self.addCleanup(document.close, True)
         pages = document.getDrawPages()
+        if size:
+            pages.getByIndex(0).Width, pages.getByIndex(0).Height = size
         for n in range(1, 3):
             pages.insertNewByIndex(n - 1)
         for n in range(3):
@@ -169,7 +183,8 @@ class ImpressExtensionTest(unittest.TestCase):
     @staticmethod
     def shown(page):
         return ([page.getControl(n).getState() for n in ("OnePicture", "TwoPictures", "FourPictures")],
-                page.getControl("SourcesSlide").getState(), page.getControl("Program").getText())
+                page.getControl("SourcesSlide").getState(), page.getControl("Program").getText(),
+                page.getControl("Resolution").getSelectedItem())
 
     def test_slides_go_after_the_current_slide(self):
         for status, current, titles in CASES:
@@ -184,22 +199,33 @@ class ImpressExtensionTest(unittest.TestCase):
                 # A fresh private folder, removed again once the slides are in;
                 # the user's own settings (no --settings, no --sample, the
                 # same home and configuration folder), so the servers typed
-                # are offered again next time; no closing box.
+                # are offered again next time; no closing box; the pictures
+                # made for these slides, as the options ask for them.
                 self.assertEqual(arguments[0], "--out")
-                self.assertEqual(arguments[2:], ["--no-closing-message"])
+                self.assertEqual(arguments[2:], ["--no-closing-message", "--slide-pictures", "--pictures-per-slide", "1",
+                                                 "--picture-resolution", "220", "--slide-size", "28000x15750"])
                 self.assertFalse(existed)
                 self.assertFalse(os.path.exists(os.path.dirname(arguments[1])))
                 self.assertEqual(settings, [os.environ["HOME"], os.path.join(self.work, "config")])
 
-    def test_the_inserted_slides_hold_pictures_and_notes(self):
-        document = self.presentation(0)
-        program, _ = self.stand_in(3)
+    def test_the_inserted_slides_hold_the_pictures_made_for_them_and_notes(self):
+        # Slides of 4:3: the pictures are made for them.
+        document = self.presentation(0, size=(25400, 19050))
+        program, record = self.stand_in(3)
         vellora_impress.import_into(self.office.context, document, program)
+        with open(record, encoding="utf-8") as stream:
+            arguments = json.load(stream)[0]
+        self.assertEqual(arguments[arguments.index("--slide-size") + 1], "25400x19050")
         slides = deck_support.read_slides(document)
         self.assertEqual([(s.pictures, s.notes) for s in slides[1:3]],
                          [(1, "Title: Rosa canina"), (0, "Title: Digitalis")])
         self.assertEqual(slides[2].texts["Object note 1"], "This object could not be downloaded.")
         self.assertEqual(document.getCurrentController().getCurrentPage().Number, 2)
+        # The picture made for the slide, not the object.
+        page = document.getDrawPages().getByIndex(1)
+        picture = next(shape for shape in (page.getByIndex(n) for n in range(page.getCount()))
+                       if shape.Name == "Picture 1")
+        self.assertEqual((picture.Graphic.SizePixel.Width, picture.Graphic.SizePixel.Height), (48, 36))
 
     def test_the_menu_entry_runs_the_program_on_the_path(self):
         for status, titles in [(0, ["S1", "Rosa canina", "Digitalis", "Sources", "S2", "S3"]), (1, ["S1", "S2", "S3"])]:
@@ -231,24 +257,30 @@ class ImpressExtensionTest(unittest.TestCase):
         document = self.presentation(0, hidden=False)
         page, handler = self.options_page(document)
         handler.callHandlerMethod(page, "initialize", "external_event")
-        self.assertEqual(self.shown(page), ([True, False, False], 1, ""))
+        self.assertEqual(self.shown(page), ([True, False, False], 1, "", "220 ppi (recommended)"))
 
         program, record = self.stand_in(0, name="my-vellora-import")
         page.getControl("TwoPictures").setState(True)
         page.getControl("SourcesSlide").setState(0)
         page.getControl("Program").setText(program)
+        page.getControl("Resolution").selectItem("Full resolution (the server's files)", True)
         handler.callHandlerMethod(page, "ok", "external_event")
         settings = self.configuration(vellora_options.SETTINGS)
-        self.assertEqual([settings.getByName(n) for n in ("Program", "PicturesPerSlide", "SourcesSlide")],
-                         [program, 2, False])
+        self.assertEqual([settings.getByName(n) for n in ("Program", "PicturesPerSlide", "SourcesSlide",
+                                                          "PictureResolution")],
+                         [program, 2, False, 0])
         # Reset shows what is stored, not what was changed since.
         page.getControl("FourPictures").setState(True)
+        page.getControl("Resolution").selectItem("96 ppi", True)
         handler.callHandlerMethod(page, "back", "external_event")
-        self.assertEqual(self.shown(page), ([False, True, False], 0, program))
+        self.assertEqual(self.shown(page), ([False, True, False], 0, program, "Full resolution (the server's files)"))
 
-        # The next import runs that program, two pictures a slide and no sources slide.
+        # The next import runs that program, two pictures a slide at full
+        # resolution and no sources slide.
         ImportFromVellora(self.office.context).trigger("import")
-        self.assertTrue(os.path.exists(record))
+        with open(record, encoding="utf-8") as stream:
+            arguments = json.load(stream)[0]
+        self.assertEqual(arguments[3:7], ["--slide-pictures", "--pictures-per-slide", "2", "--full-resolution"])
         slides = deck_support.read_slides(document)
         self.assertEqual([(s.title, s.pictures) for s in slides],
                          [("S1", 0), ("Rosa canina · Digitalis", 2), ("S2", 0), ("S3", 0)])

@@ -125,7 +125,25 @@ void TestImportDeck::deckRefusedBeforeAnyRequest_data()
         << QStringLiteral("--pictures-per-slide takes 1, 2 or 4: two");
     QTest::newRow("pictures a slide without a deck")
         << QStringList{QStringLiteral("--pictures-per-slide"), QStringLiteral("2")}
-        << QStringLiteral("--pictures-per-slide shapes the deck; it needs --deck.");
+        << QStringLiteral("--pictures-per-slide shapes the deck; it needs --deck (or --slide-pictures).");
+    QTest::newRow("a resolution without a deck")
+        << QStringList{QStringLiteral("--picture-resolution"), QStringLiteral("150")}
+        << QStringLiteral("--picture-resolution shapes the deck; it needs --deck (or --slide-pictures).");
+    QTest::newRow("a resolution of none offered")
+        << QStringList{QStringLiteral("--deck"), QStringLiteral("slides.pdf"), QStringLiteral("--picture-resolution"),
+                       QStringLiteral("300")}
+        << QStringLiteral("--picture-resolution takes 96, 150, 220 or 330: 300");
+    QTest::newRow("a resolution and full resolution")
+        << QStringList{QStringLiteral("--slide-pictures"), QStringLiteral("--picture-resolution"), QStringLiteral("96"),
+                       QStringLiteral("--full-resolution")}
+        << QStringLiteral("--full-resolution keeps the pictures as they are; it cannot take --picture-resolution.");
+    QTest::newRow("a slide size that is no size")
+        << QStringList{QStringLiteral("--slide-pictures"), QStringLiteral("--slide-size"), QStringLiteral("28000")}
+        << QStringLiteral("--slide-size takes WIDTHxHEIGHT in 1/100 mm, each from 5000 to 500000: 28000");
+    QTest::newRow("a slide size of a stamp")
+        << QStringList{QStringLiteral("--deck"), QStringLiteral("slides.pdf"), QStringLiteral("--slide-size"),
+                       QStringLiteral("2000x1500")}
+        << QStringLiteral("--slide-size takes WIDTHxHEIGHT in 1/100 mm, each from 5000 to 500000: 2000x1500");
     QTest::newRow("no sources without a deck")
         << QStringList{QStringLiteral("--no-sources")} << QStringLiteral("--no-sources shapes the deck; it needs --deck.");
 }

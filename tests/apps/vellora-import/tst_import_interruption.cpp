@@ -220,8 +220,8 @@ void TestImportInterruption::signalAgainAsTheRunEndsLeavesNothing()
 
 // Ctrl-C while the deck is built asks the slide builder to stop and waits
 // until it has (it ends LibreOffice first); Ctrl-C again meanwhile does not
-// end the program before it has removed its working folder. The import was
-// written before the deck and stays.
+// end the program before it has removed its working folder. The import and
+// its pictures for the slides were written before the deck and stay.
 void TestImportInterruption::signalAgainWhileTheDeckStopsLeavesNothing()
 {
     const QString builder = m_work->filePath(QStringLiteral("builder"));
@@ -253,7 +253,8 @@ void TestImportInterruption::signalAgainWhileTheDeckStopsLeavesNothing()
                                        "Imported 16 items (20 files) from %2 into %3.\n")
                             .arg(pid, m_server->baseUrl(), out));
     QVERIFY2(run.err().endsWith(QStringLiteral("vellora-import: no deck was written: interrupted\n")), qPrintable(run.err()));
-    QCOMPARE(entriesOf(out), (QStringList{QStringLiteral("manifest.json"), QStringLiteral("objects")}));
+    QCOMPARE(entriesOf(out),
+             (QStringList{QStringLiteral("manifest.json"), QStringLiteral("objects"), QStringLiteral("slide-pictures")}));
     QCOMPARE(entriesOf(m_work->path()),
              (QStringList{QStringLiteral("builder"), QStringLiteral("out"), QStringLiteral("settings"), QStringLiteral("tmp")}));
     QCOMPARE(entriesOf(ImportProcess::userFolderOf(m_work->path())), QStringList());
