@@ -138,12 +138,10 @@ SlidePictureResult makeSlidePicture(const SlidePictureRequest &request, MemoryBu
     const bool fullResolution = !request.box.isValid();
     const QSize wanted = fittedSize(size, request.box);
     // A JPEG or PNG that fits its place and is shown upright needs no work
-    // unless its colours are not sRGB, which only decoding tells.
+    // unless its colours are not sRGB, which only decoding tells; decoding
+    // also tells that it is whole.
     const bool mayComeAsItIs = isShownEverywhere(format) && !(format == PictureFormat::Jpeg && cmyk)
         && (fullResolution || (wanted == size && !decoder->isTransformed()));
-    if (mayComeAsItIs && fullResolution)
-        return {Kind::AsItCame, {}, size, {}};
-
     const qint64 bytes = decoder->bytesToDecode(wanted);
     if (bytes > PictureLimits::OnePictureBytes)
         return {Kind::TooLarge, {}, size, {}};
@@ -153,7 +151,9 @@ SlidePictureResult makeSlidePicture(const SlidePictureRequest &request, MemoryBu
     QImage image = decoder->decode(wanted);
     if (image.isNull())
         return {Kind::Unreadable, {}, size, decoder->error()};
-    if (mayComeAsItIs && isSrgb(image.colorSpace()))
+    // At full resolution the server's bytes are kept as they are, once
+    // they are known to be a picture the budget can hold.
+    if (mayComeAsItIs && (fullResolution || isSrgb(image.colorSpace())))
         return {Kind::AsItCame, {}, size, {}};
 
     // Drawn or photographed is told before scaling, which blends colours.

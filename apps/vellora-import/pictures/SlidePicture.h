@@ -11,7 +11,9 @@ class MemoryBudget;
 // converted to sRGB, and written as JPEG (a photograph) or PNG (transparent,
 // or of few colours). A JPEG or PNG that needs none of that is shown as it
 // came. With no box (full resolution) a JPEG or PNG is always shown as it
-// came, and any other picture becomes a PNG of every pixel.
+// came, and any other picture becomes a PNG of every pixel. Either way a
+// picture is decoded first: one too large for the budget, or one that cannot
+// be decoded, is never handed to a presentation program.
 struct SlidePictureRequest
 {
     QString source;     // the object file

@@ -34,11 +34,12 @@ def noise(width, height, seed, mask):
     return Image.frombytes("RGB", (width, height), data).point(lambda value: value & mask)
 
 
-def photograph(width=WIDTH, height=HEIGHT, mode="RGB"):
+def photograph(width=WIDTH, height=HEIGHT, mode="RGB", seed=0):
     """The quadrants with every channel of every pixel varied by -7 … +7, as
-    a photograph varies: hundreds of colours in each quadrant."""
-    varied = ImageChops.subtract(ImageChops.add(drawing(width, height), noise(width, height, 1, 7)),
-                                 noise(width, height, 2, 7))
+    a photograph varies: hundreds of colours in each quadrant. Another seed
+    varies them otherwise."""
+    varied = ImageChops.subtract(ImageChops.add(drawing(width, height), noise(width, height, 2 * seed + 1, 7)),
+                                 noise(width, height, 2 * seed + 2, 7))
     return varied.convert(mode) if mode != "RGB" else varied
 
 

@@ -256,20 +256,24 @@ private slots:
     void badInputIsRefusedWithItsReason_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("box");
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("a PNG claiming 60000 × 60000") << "bomb.png" << Kind::TooLarge << QSize(60000, 60000);
-        QTest::newRow("a TIFF claiming 60000 × 60000") << "bomb.tif" << Kind::TooLarge << QSize(60000, 60000);
-        QTest::newRow("a PNG cut short") << "truncated.png" << Kind::Unreadable << QSize(1200, 900);
-        QTest::newRow("HTML after a JPEG's first bytes") << "not-a-picture.jpg" << Kind::Unreadable << QSize();
-        QTest::newRow("a text") << "transcription.txt" << Kind::NotAPicture << QSize();
-        QTest::newRow("no file") << "missing.png" << Kind::Unreadable << QSize();
+        QTest::newRow("a PNG claiming 60000 × 60000") << "bomb.png" << kBox << Kind::TooLarge << QSize(60000, 60000);
+        QTest::newRow("a PNG claiming 60000 × 60000, at full resolution") << "bomb.png" << QSize() << Kind::TooLarge << QSize(60000, 60000);
+        QTest::newRow("a TIFF claiming 60000 × 60000") << "bomb.tif" << kBox << Kind::TooLarge << QSize(60000, 60000);
+        QTest::newRow("a PNG cut short") << "truncated.png" << kBox << Kind::Unreadable << QSize(1200, 900);
+        QTest::newRow("a PNG cut short, at full resolution") << "truncated.png" << QSize() << Kind::Unreadable << QSize(1200, 900);
+        QTest::newRow("HTML after a JPEG's first bytes") << "not-a-picture.jpg" << kBox << Kind::Unreadable << QSize();
+        QTest::newRow("a text") << "transcription.txt" << kBox << Kind::NotAPicture << QSize();
+        QTest::newRow("no file") << "missing.png" << kBox << Kind::Unreadable << QSize();
     }
 
     void badInputIsRefusedWithItsReason()
     {
         QFETCH(QString, file);
-        const SlidePictureResult result = make(file, kBox);
+        QFETCH(QSize, box);
+        const SlidePictureResult result = make(file, box);
         QTEST(result.kind, "kind");
         QTEST(result.size, "size");
         QCOMPARE(result.file, QString());
