@@ -72,16 +72,24 @@ def listed(text, kind=str):
 
 
 def master(number, path):
-    """A photograph-like master, different for every number: soft gradients
-    and fine grain, as a scan holds them."""
-    from PIL import Image, ImageChops, ImageFilter
+    """A photograph-like master, different for every number: soft gradients,
+    texture at a few pixels' scale (foliage, paper, masonry) and fine grain,
+    so that it compresses about as a photograph does, neither as a flat
+    drawing nor as noise."""
+    from PIL import Image, ImageChops
 
     width, height = MASTER_SIZE
-    small = Image.frombytes("RGB", (8, 6), hashlib.shake_128(f"master {number}".encode()).digest(8 * 6 * 3))
-    picture = small.resize(MASTER_SIZE, Image.Resampling.BICUBIC)
+
+    def layer(seed, size):
+        data = hashlib.shake_128(f"master {number} {seed}".encode()).digest(size[0] * size[1] * 3)
+        return Image.frombytes("RGB", size, data).resize(MASTER_SIZE, Image.Resampling.BICUBIC)
+
+    picture = layer("light", (8, 6))
+    texture = layer("texture", (width // 12, height // 12)).point(lambda value: value // 5)
     grain = Image.frombytes("RGB", MASTER_SIZE, hashlib.shake_128(f"grain {number}".encode()).digest(width * height * 3))
-    grain = grain.point(lambda value: value & 15).filter(ImageFilter.BoxBlur(1))
-    picture = ImageChops.subtract(ImageChops.add(picture, grain), grain.point(lambda value: value // 2))
+    grain = grain.point(lambda value: value % 13)
+    picture = ImageChops.subtract(ImageChops.add(picture, ImageChops.add(texture, grain)),
+                                  Image.new("RGB", MASTER_SIZE, (30, 30, 30)))
     suffix = os.path.splitext(path)[1]
     if suffix == ".jpg":
         picture.save(path, "JPEG", quality=95)

@@ -58,6 +58,25 @@ QString stemFor(const QString &object, QSet<QString> &taken)
     return stem;
 }
 
+// Each object once, however many items and pages show it, in their order.
+QStringList objectsOf(const QJsonArray &items)
+{
+    QStringList objects;
+    QSet<QString> listed;
+    const auto list = [&](const QJsonValue &file) {
+        if (file.isString() && !listed.contains(file.toString())) {
+            listed.insert(file.toString());
+            objects.append(file.toString());
+        }
+    };
+    for (const QJsonValue &item : items) {
+        list(item.toObject().value(kFile));
+        for (const QJsonValue &page : item.toObject().value(kPages).toArray())
+            list(page.toObject().value(kFile));
+    }
+    return objects;
+}
+
 QJsonObject withShown(QJsonObject entry, const QHash<QString, Shown> &shown)
 {
     const auto found = shown.constFind(entry.value(kFile).toString());
@@ -68,6 +87,20 @@ QJsonObject withShown(QJsonObject entry, const QHash<QString, Shown> &shown)
             entry.insert(kSlidePictureNote, found->note);
     }
     return entry;
+}
+
+QJsonArray itemsWithShown(const QJsonArray &items, const QHash<QString, Shown> &shown)
+{
+    QJsonArray shownItems;
+    for (const QJsonValue &value : items) {
+        QJsonObject item = withShown(value.toObject(), shown);
+        QJsonArray pages;
+        for (const QJsonValue &page : item.value(kPages).toArray())
+            pages.append(withShown(page.toObject(), shown));
+        item.insert(kPages, pages);
+        shownItems.append(item);
+    }
+    return shownItems;
 }
 
 } // namespace
@@ -109,21 +142,8 @@ SlidePictureStep::Outcome SlidePictureStep::run(const QString &importDir, const 
         return outcome;
     }
 
-    // Each object once, however many items and pages show it.
-    QStringList objects;
-    QSet<QString> listed;
-    const auto list = [&](const QJsonValue &file) {
-        if (file.isString() && !listed.contains(file.toString())) {
-            listed.insert(file.toString());
-            objects.append(file.toString());
-        }
-    };
     const QJsonArray items = manifest.value(kItems).toArray();
-    for (const QJsonValue &item : items) {
-        list(item.toObject().value(kFile));
-        for (const QJsonValue &page : item.toObject().value(kPages).toArray())
-            list(page.toObject().value(kFile));
-    }
+    const QStringList objects = objectsOf(items);
 
     // Made beside the import's files under a hidden name, so that only a
     // complete set ever becomes slide-pictures/.
@@ -175,16 +195,7 @@ SlidePictureStep::Outcome SlidePictureStep::run(const QString &importDir, const 
         }
     }
 
-    QJsonArray shownItems;
-    for (const QJsonValue &value : items) {
-        QJsonObject item = withShown(value.toObject(), shown);
-        QJsonArray pages;
-        for (const QJsonValue &page : item.value(kPages).toArray())
-            pages.append(withShown(page.toObject(), shown));
-        item.insert(kPages, pages);
-        shownItems.append(item);
-    }
-    manifest.insert(kItems, shownItems);
+    manifest.insert(kItems, itemsWithShown(items, shown));
     manifest.insert(QStringLiteral("slidePictures"),
                     QJsonObject{
                         {QStringLiteral("picturesPerSlide"), options.picturesPerSlide},
