@@ -83,12 +83,15 @@ def png_claiming(path, width, height):
                      + png_chunk(b"IDAT", zlib.compress(b"\0" * 64)) + png_chunk(b"IEND", b""))
 
 
-def grey_tiff(path, pages):
+def grey_tiff(path, pages, other_tags=None):
     """A TIFF of 8-bit grey pages, each (width, height, pixels): Pillow
-    takes time in the square of the pages to write many."""
+    takes time in the square of the pages to write many. `other_tags` (tag:
+    (kind, value)) put other values in every page's directory."""
     def entries(width, height, data_at, length):
-        return [(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, 1), (262, 3, 1), (273, 4, data_at),
-                (277, 3, 1), (278, 4, height), (279, 4, length)]
+        values = {256: (4, width), 257: (4, height), 258: (3, 8), 259: (3, 1), 262: (3, 1), 273: (4, data_at),
+                  277: (3, 1), 278: (4, height), 279: (4, length)}
+        values.update(other_tags or {})
+        return [(tag, kind, value) for tag, (kind, value) in sorted(values.items())]
 
     out = bytearray(b"II*\0\0\0\0\0")
     previous_link = 4  # where the offset of the next directory goes
@@ -189,6 +192,8 @@ def main(folder):
     png_claiming(out("bomb.png"), 60000, 60000)
     tiff_claiming(out("bomb.tif"), 60000, 60000)
     many_pages_tiff(out("pages.tif"), 3000)
+    # 200 samples of 3 bits a pixel, compressed by a scheme that does not exist.
+    grey_tiff(out("absurd.tif"), [(64, 64, bytes(range(256)) * 16)], {258: (3, 3), 259: (3, 40000), 277: (3, 200)})
     return 0
 
 

@@ -264,6 +264,7 @@ private slots:
         QTest::newRow("a TIFF claiming 60000 × 60000") << "bomb.tif" << kBox << Kind::TooLarge << QSize(60000, 60000);
         QTest::newRow("a PNG cut short") << "truncated.png" << kBox << Kind::Unreadable << QSize(1200, 900);
         QTest::newRow("a PNG cut short, at full resolution") << "truncated.png" << QSize() << Kind::Unreadable << QSize(1200, 900);
+        QTest::newRow("a TIFF of absurd tags") << "absurd.tif" << kBox << Kind::Unreadable << QSize(64, 64);
         QTest::newRow("HTML after a JPEG's first bytes") << "not-a-picture.jpg" << kBox << Kind::Unreadable << QSize();
         QTest::newRow("a text") << "transcription.txt" << kBox << Kind::NotAPicture << QSize();
         QTest::newRow("no file") << "missing.png" << kBox << Kind::Unreadable << QSize();
