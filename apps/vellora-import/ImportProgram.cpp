@@ -112,6 +112,20 @@ int renderPages(ImportOptions options)
     return kExitFinished;
 }
 
+// The deck's pictures of the written import, their progress shown while
+// they are made and gone when this returns, before any message about them.
+SlidePictureStep::Outcome makeSlidePictures(const ImportOptions &options, bool windowed, const InterruptWatcher &interrupts)
+{
+    SlidePictureProgress progress(windowed, stderr);
+    SlidePictureStep pictures;
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &pictures, &SlidePictureStep::cancel);
+    QObject::connect(&progress, &SlidePictureProgress::cancelled, &pictures, &SlidePictureStep::cancel);
+    if (interrupts.isInterrupted())
+        pictures.cancel();
+    return pictures.run(options.outDir, {options.picturesPerSlide, options.pixelsPerInch, options.slideSize},
+                        [&progress](int done, int total) { progress.show(done, total); });
+}
+
 int import(ImportOptions options, bool windowed)
 {
     // Ctrl-C and SIGTERM, the first or a repeated one, stop the run the same
@@ -178,15 +192,7 @@ int import(ImportOptions options, bool windowed)
     if (outcome.missingFiles > 0)
         summary += QStringLiteral(" %1 objects could not be downloaded.").arg(outcome.missingFiles);
     if (options.makesSlidePictures()) {
-        SlidePictureProgress progress(windowed, stderr);
-        SlidePictureStep pictures;
-        QObject::connect(&interrupts, &InterruptWatcher::interrupted, &pictures, &SlidePictureStep::cancel);
-        QObject::connect(&progress, &SlidePictureProgress::cancelled, &pictures, &SlidePictureStep::cancel);
-        if (interrupts.isInterrupted())
-            pictures.cancel();
-        const SlidePictureStep::Outcome made =
-            pictures.run(options.outDir, {options.picturesPerSlide, options.pixelsPerInch, options.slideSize},
-                         [&progress](int done, int total) { progress.show(done, total); });
+        const SlidePictureStep::Outcome made = makeSlidePictures(options, windowed, interrupts);
         if (!made.written) {
             printLine(stdout, summary);
             const QString why = !made.error.isEmpty() ? made.error

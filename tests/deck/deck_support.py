@@ -1,10 +1,13 @@
-"""What the deck tests share: a private headless LibreOffice, the shapes of
-a slide read back from a document, the pictures' alternative text read from
-the files, and the words of a PDF with their places."""
+"""What the deck tests share: a private headless LibreOffice, runs of
+vellora-import --deck against a sample server of the test's own, the shapes
+of a slide read back from a document, the pictures' alternative text read
+from the files, and the words of a PDF with their places."""
 
 import os
 import re
+import shutil
 import subprocess
+import unittest
 import xml.etree.ElementTree as ElementTree
 import zipfile
 from dataclasses import dataclass
@@ -164,3 +167,49 @@ def environment_for_import(work):
     env = dict(os.environ)
     env.update(HOME=os.path.join(work, "home"), XDG_CONFIG_HOME=os.path.join(work, "home", ".config"))
     return env
+
+
+class ServedDeckTest(unittest.TestCase):
+    """Runs of vellora-import --deck against a vellora-sample-server on a data
+    folder of the test's own, and one LibreOffice that reads the decks back.
+    A subclass's setUpClass makes cls.work, calls serve(), makes its runs and
+    then start_reading(); tearDownClass ends all of them."""
+
+    work = None
+    server = None
+    url = ""
+    office = None
+
+    @classmethod
+    def serve(cls, root, *arguments):
+        cls.server = subprocess.Popen([os.environ["VELLORA_SAMPLE_SERVER_EXE"], "--root", root, *arguments],
+                                      stdout=subprocess.PIPE, text=True)
+        cls.url = cls.server.stdout.readline().strip()
+
+    @classmethod
+    def import_command(cls, name, options, deck_name="deck.pptx"):
+        out = os.path.join(cls.work, name)
+        deck = os.path.join(out, deck_name)
+        return out, deck, [os.environ["VELLORA_IMPORT_EXE"], "--unattended", "--server", cls.url, "--out", out,
+                           "--deck", deck] + options
+
+    @classmethod
+    def run_import(cls, name, options, deck_name="deck.pptx", env=None):
+        out, deck, command = cls.import_command(name, options, deck_name)
+        result = subprocess.run(command, capture_output=True, text=True, timeout=GUARD_SECONDS,
+                                env=env or environment_for_import(os.path.join(cls.work, name + "-home")))
+        return out, deck, result
+
+    @classmethod
+    def start_reading(cls):
+        cls.office = start_office().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.office is not None:
+            cls.office.__exit__(None, None, None)
+        if cls.server is not None:
+            cls.server.terminate()
+            cls.server.wait(GUARD_SECONDS)
+        if cls.work is not None:
+            shutil.rmtree(cls.work, ignore_errors=True)

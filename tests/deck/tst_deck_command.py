@@ -20,8 +20,6 @@ from vellora_deck import office as deck_office
 from vellora_deck.manifest import read_import
 from vellora_deck.slides import CAPTION_NAME, NOTE_NAME, PICTURE_NAME, SOURCES_NAME, SlideMaker, SlideOptions
 
-IMPORT_EXE = os.environ["VELLORA_IMPORT_EXE"]
-SERVER_EXE = os.environ["VELLORA_SAMPLE_SERVER_EXE"]
 SAMPLE_DATA = os.environ["VELLORA_SAMPLE_DATA"]
 
 # Added to the sample favourites: a transcription (text, no picture) of the herbal.
@@ -79,7 +77,7 @@ def expected_note(item):
     return None
 
 
-class DeckCommandTest(unittest.TestCase):
+class DeckCommandTest(deck_support.ServedDeckTest):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="tst_deck_command-")
@@ -93,33 +91,9 @@ class DeckCommandTest(unittest.TestCase):
         with open(os.path.join(root, "favorites.txt"), "a", encoding="utf-8") as stream:
             stream.write(TEXT_FAVOURITE)
         cls.root = root
-        cls.server = subprocess.Popen([SERVER_EXE, "--root", root, "--fault", f"{FAILING_OBJECT}=status:404"],
-                                      stdout=subprocess.PIPE, text=True)
-        cls.url = cls.server.stdout.readline().strip()
-        cls.office = None
+        cls.serve(root, "--fault", f"{FAILING_OBJECT}=status:404")
         cls.runs = {name: cls.run_import(name, options, deck) for name, (options, deck) in RUNS.items()}
-        cls.office = deck_support.start_office().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.office is not None:
-            cls.office.__exit__(None, None, None)
-        cls.server.terminate()
-        cls.server.wait(deck_support.GUARD_SECONDS)
-        shutil.rmtree(cls.work, ignore_errors=True)
-
-    @classmethod
-    def import_command(cls, name, options, deck_name="deck.pptx"):
-        out = os.path.join(cls.work, name)
-        deck = os.path.join(out, deck_name)
-        return out, deck, [IMPORT_EXE, "--unattended", "--server", cls.url, "--out", out, "--deck", deck] + options
-
-    @classmethod
-    def run_import(cls, name, options, deck_name, env=None):
-        out, deck, command = cls.import_command(name, options, deck_name)
-        result = subprocess.run(command, capture_output=True, text=True, timeout=deck_support.GUARD_SECONDS,
-                                env=env or deck_support.environment_for_import(os.path.join(cls.work, name + "-home")))
-        return out, deck, result
+        cls.start_reading()
 
     def open_deck(self, name):
         document = self.office.open(self.runs[name][1])

@@ -8,10 +8,8 @@ their cell needs; at full resolution it holds the server's JPEG and PNG
 files byte for byte; a picture that cannot be shown keeps its place and
 caption with a line."""
 
-import json
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 import zipfile
@@ -24,8 +22,6 @@ from vellora_deck.slides import CAPTION_NAME, NOTE_NAME, PICTURE_NAME
 
 import make_pictures
 
-IMPORT_EXE = os.environ["VELLORA_IMPORT_EXE"]
-SERVER_EXE = os.environ["VELLORA_SAMPLE_SERVER_EXE"]
 SAMPLE_DATA = os.environ["VELLORA_SAMPLE_DATA"]
 
 MASTER = (2400, 1800)
@@ -78,7 +74,7 @@ def file_bytes(path):
         return stream.read()
 
 
-class DeckPicturesTest(unittest.TestCase):
+class DeckPicturesTest(deck_support.ServedDeckTest):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="tst_deck_pictures-")
@@ -86,30 +82,11 @@ class DeckPicturesTest(unittest.TestCase):
         shutil.copytree(SAMPLE_DATA, cls.root)
         for seed, (path, kind) in enumerate(MASTERS.items()):
             write_master(os.path.join(cls.root, path), kind, seed)
-        cls.server = subprocess.Popen([SERVER_EXE, "--root", cls.root], stdout=subprocess.PIPE, text=True)
-        cls.url = cls.server.stdout.readline().strip()
-        cls.office = None
+        cls.serve(cls.root)
         cls.runs = {name: cls.run_import(name, options) for name, options in
                     (("220", ["--pictures-per-slide", "2"]),
                      ("full", ["--pictures-per-slide", "2", "--full-resolution"]))}
-        cls.office = deck_support.start_office().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.office is not None:
-            cls.office.__exit__(None, None, None)
-        cls.server.terminate()
-        cls.server.wait(deck_support.GUARD_SECONDS)
-        shutil.rmtree(cls.work, ignore_errors=True)
-
-    @classmethod
-    def run_import(cls, name, options):
-        out = os.path.join(cls.work, name)
-        deck = os.path.join(out, "deck.pptx")
-        result = subprocess.run([IMPORT_EXE, "--unattended", "--server", cls.url, "--out", out, "--deck", deck] + options,
-                                capture_output=True, text=True, timeout=deck_support.GUARD_SECONDS,
-                                env=deck_support.environment_for_import(os.path.join(cls.work, name + "-home")))
-        return out, deck, result
+        cls.start_reading()
 
     def pictures_of(self, name):
         """Per item of the deck, in order: its slide's picture shape, or None."""

@@ -23,7 +23,6 @@ constexpr qint64 JpegHeadBytes = 256 * 1024;
 // A grey picture of at most this many greys is a drawing, not a photograph.
 constexpr int FewGreys = 16;
 
-
 bool isGrey(const QImage &image)
 {
     switch (image.format()) {
