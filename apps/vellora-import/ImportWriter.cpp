@@ -2,6 +2,8 @@
 
 #include "core/Vellora.h"
 #include "item/Item.h"
+#include "platform/DiskSpace.h"
+#include "platform/NumberedError.h"
 #include "platform/ProcessFolder.h"
 
 #include <QDir>
@@ -84,6 +86,7 @@ ImportWriter::Outcome ImportWriter::write(const QString &outDir)
         return m_outcome;
     }
     m_staging = staging->path();
+    m_target = target.filePath();
     m_fileRights = std::filesystem::perms(0666 & ~userUmask());
 
     try {
@@ -107,9 +110,13 @@ ImportWriter::Outcome ImportWriter::write(const QString &outDir)
             m_outcome.error = QStringLiteral("Cannot write manifest.json: ") + file.errorString();
             return m_outcome;
         }
-    } catch (const std::exception &e) {
+    } catch (const NumberedError &e) {
         // Ctrl-C abandons the request under way, which ends here: that is
         // an interruption, not a failure.
+        if (!interrupted())
+            m_outcome.error = e.description();
+        return m_outcome;
+    } catch (const std::exception &e) {
         if (!interrupted())
             m_outcome.error = QString::fromLocal8Bit(e.what());
         return m_outcome;
@@ -181,7 +188,7 @@ QJsonArray ImportWriter::metadataOf(const QStringList &fieldNames, const std::fu
     return fields;
 }
 
-// Copies a downloaded file into objects/ once, however many items refer to
+// Puts a downloaded file into objects/ once, however many items refer to
 // it; null when there is no file (the download failed).
 QJsonValue ImportWriter::copyObject(const QString &localPath)
 {
@@ -192,19 +199,43 @@ QJsonValue ImportWriter::copyObject(const QString &localPath)
     const auto known = m_copied.constFind(localPath);
     if (known != m_copied.constEnd())
         return *known;
-    const QString relative = kObjectsFolder + u'/' + QFileInfo(localPath).fileName();
-    // A plain copy: the staging folder only becomes the output folder once
-    // complete, and QFile::copy's flush to disk per file would cost more than
-    // the whole download.
-    // The copy gets a new file's rights, not the private ones of the working folder.
-    const std::string copy = QFile::encodeName(m_staging + u'/' + relative).toStdString();
+    const QString name = QFileInfo(localPath).fileName();
+    const QString relative = kObjectsFolder + u'/' + name;
+    const std::string from = QFile::encodeName(localPath).toStdString();
+    const std::string to = QFile::encodeName(m_staging + u'/' + relative).toStdString();
+    // A link where the file system allows it, so that the disk holds a large
+    // object once; else a plain copy (the staging folder only becomes the
+    // output folder once complete, and QFile::copy's flush to disk per file
+    // would cost more than the whole download). The working folder's copy
+    // goes when the run ends, and is only ever replaced, never rewritten.
     std::error_code failure;
-    std::filesystem::copy_file(QFile::encodeName(localPath).toStdString(), copy, failure);
+    std::filesystem::create_hard_link(from, to, failure);
+    if (failure) {
+        failure.clear();
+        const qint64 size = QFileInfo(localPath).size();
+        throwIfNoRoom(name, size);
+        std::filesystem::copy_file(from, to, failure);
+        if (failure) {
+            std::error_code ignored;
+            std::filesystem::remove(to, ignored); // a part of it would stand under its final name
+            throwIfNoRoom(name, size);
+        }
+    }
+    // It gets a new file's rights, not the private ones of the working folder.
     if (!failure)
-        std::filesystem::permissions(copy, m_fileRights, std::filesystem::perm_options::replace, failure);
+        std::filesystem::permissions(to, m_fileRights, std::filesystem::perm_options::replace, failure);
     if (failure)
         throw std::runtime_error("Cannot copy a downloaded object into the output folder: " + failure.message());
     ++m_outcome.files;
     m_copied.insert(localPath, relative);
     return relative;
+}
+
+void ImportWriter::throwIfNoRoom(const QString &name, qint64 size) const
+{
+    const std::optional<qint64> free = DiskSpace::freeBytes(m_staging);
+    if (free && *free < size)
+        throw std::runtime_error(
+            DiskSpace::noRoomMessage(QStringLiteral("the object ") + name, QFileInfo(m_target).absolutePath(), size, *free)
+                .toStdString());
 }

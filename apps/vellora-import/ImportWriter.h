@@ -39,6 +39,8 @@ public:
 private:
     bool interrupted() const;
     QJsonObject readItem(qint32 index);
+    // Raises the full-disk failure when `size` bytes of object `name` do not fit.
+    void throwIfNoRoom(const QString &name, qint64 size) const;
     QJsonValue copyObject(const QString &localPath);
     static QJsonArray metadataOf(const QStringList &fieldNames, const std::function<QString(qint32)> &valueAt);
 
@@ -46,6 +48,7 @@ private:
     QString m_server;
     std::function<bool()> m_interrupted;
     QString m_staging;
+    QString m_target; // the output folder, as messages name it
     std::filesystem::perms m_fileRights = std::filesystem::perms::none; // of a new file
     QHash<QString, QString> m_copied; // local path -> path inside the folder
     Outcome m_outcome;

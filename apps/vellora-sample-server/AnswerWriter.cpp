@@ -432,6 +432,10 @@ void write(QTcpSocket *socket, const HttpAnswer &normal, const std::optional<Fau
     case Fault::Kind::Padded:
         writePadded(socket, normal, fault->size, request);
         break;
+    case Fault::Kind::Raw:
+        socket->write(fault->bytes);
+        socket->disconnectFromHost();
+        break;
     case Fault::Kind::Silent: // the client waits until it gives up
     case Fault::Kind::Delay:
     case Fault::Kind::Hold:

@@ -1,6 +1,7 @@
 #include "Chaos.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 namespace {
 
@@ -56,6 +57,11 @@ std::optional<ChaosPlan> ChaosPlan::fromText(const QString &text)
 
 const ChaosFault *ChaosPlan::faultFor(const QString &target, qint64 attempt) const
 {
+    // The requests every run starts with, and without which a client asks
+    // for nothing else: a run whose first request fails tests nothing more.
+    static const QStringList spared{QStringLiteral("/cgi-bin/getfavorites.exe"), QStringLiteral("/catalog.txt")};
+    if (spared.contains(target))
+        return nullptr;
     const quint64 hash = mixed(hashOf(QByteArray::number(seed) + '\n' + target.toUtf8() + '\n'
                                       + QByteArray::number(attempt)));
     // The top 53 bits as a fraction from 0 to 1, the precision of a double.

@@ -38,6 +38,9 @@ struct ChaosPlan
 
     // The fault of the `attempt`-th request of `target` (counted from 1), or
     // none. `target` is the key that faults are chosen by (RequestTarget::key).
+    // The favourites page and the catalogue, which a client asks for first
+    // and without which it asks for nothing else, draw none: every run gets
+    // as far as its items.
     const ChaosFault *faultFor(const QString &target, qint64 attempt) const;
 };
 

@@ -38,6 +38,7 @@ const CommandLineKind kCommandLineKinds[] = {
     {"redirect", Fault::Kind::Redirect, Argument::Location, "LOCATION"},
     {"redirect-loop", Fault::Kind::RedirectLoop, Argument::None, nullptr},
     {"body", Fault::Kind::Body, Argument::Text, "TEXT"},
+    {"raw", Fault::Kind::Raw, Argument::Text, "TEXT"},
     {"gzip", Fault::Kind::Compressed, Argument::Flaw, "FLAW"},
     {"deflate", Fault::Kind::Compressed, Argument::Flaw, "FLAW"},
     {"challenge", Fault::Kind::Challenge, Argument::None, nullptr},
@@ -129,6 +130,9 @@ std::optional<Fault> faultOf(const CommandLineKind &entry, const QString &argume
         fault.location = argument;
         return argument.isEmpty() ? std::nullopt : std::optional(fault);
     case Argument::Text:
+        // A raw answer's line ends are typed as "\n".
+        if (entry.kind == Fault::Kind::Raw)
+            return Fault::raw(argument.toUtf8().replace("\\n", "\r\n"));
         return Fault::body(argument.toUtf8());
     case Argument::Flaw:
         if (const auto flaw = flawFromText(argument); flaw) {

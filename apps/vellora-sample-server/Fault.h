@@ -36,6 +36,7 @@ struct Fault
         Padded,       // the normal answer, its body lengthened with spaces to `size` bytes as it is sent
         UnannouncedReset,   // 200 without a length, about half the body, then a reset
         ConflictingLengths, // the normal answer under two Content-Length headers: its own, then half of it
+        Raw,          // exactly `bytes` as the whole answer, head included, then the connection closes
     };
 
     // What spoils a compressed body.
@@ -98,6 +99,7 @@ struct Fault
     static Fault padded(qint64 bytes) { return {.kind = Kind::Padded, .size = bytes}; }
     static Fault unannouncedReset() { return {.kind = Kind::UnannouncedReset}; }
     static Fault conflictingLengths() { return {.kind = Kind::ConflictingLengths}; }
+    static Fault raw(const QByteArray &bytes) { return {.kind = Kind::Raw, .bytes = bytes}; }
 
     // The same fault for the next `count` requests only.
     Fault times(int count) const;

@@ -1,7 +1,9 @@
 #include "core/WizardCourse.h"
 
+#include "core/ObjectSizeLimit.h"
 #include "core/Screens.h"
 #include "platform/ErrorRaising.h"
+#include "platform/http/Inet.h"
 
 namespace {
 bool g_runUnderWay = false;
@@ -44,6 +46,8 @@ void WizardCourse::welcomeAndLoad()
     if (welcome.bCancel())
         raiseError(ErrorNumber::PageCancelled);
     szServerURL = welcome.szURL();
+    // Read at each run: a changed setting holds from the next one.
+    Inet::instance().setByteAnswerLimit(ObjectSizeLimit::load(m_hostVersion));
     if (!getFavorites())
         raiseError(ErrorNumber::LoadingFailed);
     checkNotAbandoned();

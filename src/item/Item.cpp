@@ -76,9 +76,17 @@ QString Item::getIcon()
     // Once recorded, the icon's path is trusted without looking at the disk.
     if (!szIconFile.isEmpty())
         return szIconFile;
-    if (downloadFile(szIconURL, localFile)) {
-        szIconFile = localFile;
-        return szIconFile;
+    try {
+        if (downloadFile(szIconURL, localFile)) {
+            szIconFile = localFile;
+            return szIconFile;
+        }
+    } catch (const NumberedError &error) {
+        if (error.number() != ErrorNumber::InetWriteFailed)
+            throw;
+        // The entry goes without its picture; the user learns why.
+        showError(error.description() + u'.');
+        return {};
     }
     showError(QStringLiteral("Error downloading Icon"));
     return {};
@@ -145,6 +153,17 @@ bool Item::downloadFile(const QString &address, const QString &localPath)
             // tried again, and the caller gets the cancel as well.
             if (error.number() == ErrorNumber::InetStillExecuting || error.number() == ErrorNumber::InetCancelled)
                 throw;
+            // A file that could not be written here (a full disk above all)
+            // is no fault of the server: asking it again would only fill
+            // the disk again. The caller says it, and the run stops.
+            if (error.number() == ErrorNumber::InetWriteFailed)
+                throw;
+            // An object beyond the largest one taken is as large the next
+            // time: the user is told, and it counts as not downloaded.
+            if (error.number() == ErrorNumber::InetTooLarge) {
+                showError(error.description() + u'.');
+                return false;
+            }
             complete = false;
             file->cancelWriting();
         }

@@ -21,6 +21,18 @@ AtomicFile::AtomicFile(const QString &finalPath)
 
 AtomicFile::~AtomicFile() = default; // an uncommitted temporary file is removed
 
+bool AtomicFile::adopt(const QString &path)
+{
+    if (!isOpen() || !flush())
+        return false;
+    // The hidden temporary name now holds that file; what this object has
+    // open is the empty one it replaced, which goes as it closes.
+    std::error_code failure;
+    std::filesystem::rename(QFile::encodeName(path).toStdString(), QFile::encodeName(fileName()).toStdString(),
+                            failure);
+    return !failure;
+}
+
 bool AtomicFile::commit()
 {
     if (!isOpen())

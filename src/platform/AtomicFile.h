@@ -18,6 +18,10 @@ public:
     explicit AtomicFile(const QString &finalPath);
     ~AtomicFile() override;
 
+    // Takes the file at `path`, on the same disk, as all its content, in
+    // place of a copy: nothing more may be written after. False (and the
+    // file untouched) when it cannot be moved here.
+    bool adopt(const QString &path);
     // Drops what was written; commit() then fails.
     void cancelWriting() { m_cancelled = true; }
     // Puts the file in place under its final name; false when anything went wrong.

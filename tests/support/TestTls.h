@@ -8,6 +8,8 @@
 namespace TestTls {
 
 QSslCertificate certificate();
+// An authority of the tests' own that signed nothing they serve.
+QSslCertificate otherAuthority();
 QSslKey privateKey();
 
 } // namespace TestTls

@@ -1,14 +1,29 @@
 #include "platform/http/AnswerBody.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/DiskSpace.h"
 #include "platform/http/GrowingBuffer.h"
 #include "platform/http/HttpLimits.h"
 
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QIODevice>
 
-AnswerBody::AnswerBody(AnswerKind kind, qint64 textLimit, QIODevice *sink, FileMaker spill)
+namespace {
+
+// The folder of a file device, where its bytes take room; empty for other devices.
+QString folderOf(const QIODevice &device)
+{
+    const auto *file = dynamic_cast<const QFileDevice *>(&device);
+    return file && !file->fileName().isEmpty() ? QFileInfo(file->fileName()).absolutePath() : QString();
+}
+
+} // namespace
+
+AnswerBody::AnswerBody(AnswerKind kind, qint64 limit, QIODevice *sink, FileMaker spill)
     : m_sink(kind == AnswerKind::Bytes ? sink : nullptr)
     , m_makeSpill(kind == AnswerKind::Text ? std::move(spill) : FileMaker())
-    , m_limit(textLimit)
+    , m_limit(limit)
 {
 }
 
@@ -17,6 +32,7 @@ AnswerBody::~AnswerBody() = default;
 TransferEnding AnswerBody::begin(long status, const QByteArray &contentEncoding, qint64 announced)
 {
     m_errorStatus = status >= 400;
+    m_announced = announced;
     m_contentEncoding = contentEncoding;
     if (!ContentDecoder::isIdentity(contentEncoding)) {
         // Bytes are asked for as they are; an error page counts as empty anyway.
@@ -28,11 +44,16 @@ TransferEnding AnswerBody::begin(long status, const QByteArray &contentEncoding,
         m_decoder = std::make_unique<ContentDecoder>(*coding);
         return TransferEnding::None;
     }
-    // A text answer that announces more than it may hold is not waited for.
-    // (A compressed one announces its compressed length: its decoded size is
+    // An error page is read only so far, whatever it announces.
+    if (m_errorStatus)
+        return TransferEnding::None;
+    // An answer that announces more than it may hold is not waited for. (A
+    // compressed one announces its compressed length: its decoded size is
     // counted as it grows.)
-    if (!m_sink && announced > m_limit)
+    if (announced > m_limit)
         return TransferEnding::TooLarge;
+    if (m_sink && announced > 0)
+        return roomFor(*m_sink, announced, true);
     if (!m_sink && !m_makeSpill && announced > 0)
         m_text.reserve(qsizetype(announced)); // one allocation for the whole body
     return TransferEnding::None;
@@ -40,11 +61,15 @@ TransferEnding AnswerBody::begin(long status, const QByteArray &contentEncoding,
 
 TransferEnding AnswerBody::take(QByteArrayView bytes)
 {
+    if (m_errorStatus)
+        return takeErrorBody(bytes);
     if (m_sink) {
-        if (m_errorStatus || bytes.isEmpty())
+        if (bytes.isEmpty())
             return TransferEnding::None;
+        if (m_written + bytes.size() > m_limit)
+            return TransferEnding::TooLarge;
         if (!write(*m_sink, bytes))
-            return TransferEnding::WriteFailed;
+            return writeFailure(*m_sink, bytes.size());
         m_written += bytes.size();
         return TransferEnding::None;
     }
@@ -57,6 +82,26 @@ TransferEnding AnswerBody::take(QByteArrayView bytes)
         return TransferEnding::TooLarge;
     appendGrowing(m_text, bytes, m_limit - m_spilled);
     return keepText();
+}
+
+TransferEnding AnswerBody::takeErrorBody(QByteArrayView bytes)
+{
+    // Past the bound, the rest of the page is not wanted: the transfer stops
+    // reading, and the connection closes.
+    const qint64 room = HttpLimits::ErrorBodyLimit - m_errorBodyRead;
+    const bool enough = bytes.size() >= room;
+    bytes.truncate(qsizetype(qMin<qint64>(bytes.size(), room)));
+    m_errorBodyRead += bytes.size();
+    if (!m_sink && !bytes.isEmpty()) {
+        if (m_decoder) {
+            // The decoded page is held to the bound as well.
+            if (!m_decoder->feed(bytes, m_text, HttpLimits::ErrorBodyLimit))
+                return m_decoder->overLimit() ? TransferEnding::ErrorBodyRead : TransferEnding::Undecodable;
+        } else {
+            appendGrowing(m_text, bytes, HttpLimits::ErrorBodyLimit);
+        }
+    }
+    return enough ? TransferEnding::ErrorBodyRead : TransferEnding::None;
 }
 
 TransferEnding AnswerBody::finish()
@@ -77,7 +122,7 @@ TransferEnding AnswerBody::keepText()
         return TransferEnding::WriteFailed;
     }
     if (!write(*m_spill, m_text))
-        return TransferEnding::WriteFailed;
+        return writeFailure(*m_spill, m_text.size());
     m_spilled += m_text.size();
     m_text.clear();
     return TransferEnding::None;
@@ -91,11 +136,54 @@ bool AnswerBody::write(QIODevice &to, QByteArrayView bytes)
     return false;
 }
 
-QByteArray AnswerBody::text() const
+TransferEnding AnswerBody::writeFailure(QIODevice &to, qint64 pending)
 {
-    if (!m_spill || m_spilled == 0 || !m_spill->seek(0))
+    // A disk with less room left than the write needed is full; any other
+    // failure is said as the device says it.
+    const bool announced = m_announced > 0 && &to == m_sink;
+    const TransferEnding full = roomFor(to, announced ? m_announced - m_written : pending, announced);
+    return full == TransferEnding::None ? TransferEnding::WriteFailed : full;
+}
+
+TransferEnding AnswerBody::roomFor(QIODevice &to, qint64 needed, bool neededKnown)
+{
+    const QString folder = folderOf(to);
+    if (folder.isEmpty())
+        return TransferEnding::None;
+    const std::optional<qint64> free = DiskSpace::freeBytes(folder);
+    if (!free || *free >= needed)
+        return TransferEnding::None;
+    m_spaceFolder = folder;
+    m_spaceNeeded = neededKnown ? needed : -1;
+    m_spaceFree = *free;
+    return TransferEnding::NoSpace;
+}
+
+std::optional<QByteArray> AnswerBody::text()
+{
+    if (!m_spill || m_spilled == 0)
         return m_text;
-    return m_spill->read(m_spilled) + m_text;
+    if (!m_spill->seek(0)) {
+        m_writeError = m_spill->errorString();
+        return std::nullopt;
+    }
+    QByteArray whole = m_spill->read(m_spilled);
+    if (whole.size() != m_spilled) {
+        m_writeError = QStringLiteral("%1 of its %2 bytes were read").arg(whole.size()).arg(m_spilled);
+        return std::nullopt;
+    }
+    return whole + m_text;
+}
+
+bool AnswerBody::movedInto(QIODevice &to)
+{
+    // The file of the body becomes the sink's own file: the disk holds the
+    // body once, and nothing is copied.
+    auto *target = dynamic_cast<AtomicFile *>(&to);
+    auto *file = dynamic_cast<QFileDevice *>(m_sink);
+    if (!target || !file || target->size() != 0 || !file->flush())
+        return false;
+    return target->adopt(file->fileName());
 }
 
 TransferEnding AnswerBody::copyTo(QIODevice &to, qint64 &copied)
@@ -106,6 +194,10 @@ TransferEnding AnswerBody::copyTo(QIODevice &to, qint64 &copied)
     const qint64 total = written();
     if (total == 0)
         return TransferEnding::None;
+    if (movedInto(to)) {
+        copied = total;
+        return TransferEnding::None;
+    }
     if (!m_sink->seek(0)) {
         m_writeError = m_sink->errorString();
         return TransferEnding::WriteFailed;
@@ -116,8 +208,10 @@ TransferEnding AnswerBody::copyTo(QIODevice &to, qint64 &copied)
             m_writeError = m_sink->errorString();
             return TransferEnding::WriteFailed;
         }
-        if (!write(to, part))
-            return TransferEnding::WriteFailed;
+        if (!write(to, part)) {
+            const TransferEnding full = roomFor(to, total - copied, true);
+            return full == TransferEnding::None ? TransferEnding::WriteFailed : full;
+        }
         copied += part.size();
     }
     return TransferEnding::None;

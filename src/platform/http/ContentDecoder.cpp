@@ -136,7 +136,10 @@ qsizetype ContentDecoder::inflateSome(QByteArrayView input, QByteArray &output, 
         if (status == Z_STREAM_END) {
             m_ended = true;
         } else if (status == Z_BUF_ERROR && produced == 0 && z.avail_in == availableBefore) {
-            break; // no progress possible (zlib's own word: it never stalls with room on both sides)
+            // No progress with room on both sides: zlib says it never comes
+            // to that, and the bytes left would be offered again for ever.
+            fail(QStringLiteral("the compressed data does not go on"));
+            return -1;
         } else if (status != Z_OK && status != Z_BUF_ERROR) {
             const QString detail = z.msg ? QString::fromLatin1(z.msg) : QString::number(status);
             fail(QStringLiteral("the compressed data is corrupt (%1)").arg(detail));

@@ -18,12 +18,12 @@ struct CurlMulti::Watched
 
 namespace {
 
-void initialiseCurl()
+bool initialiseCurl()
 {
     // Once per process, before the first handle (the one thread that makes
     // requests is the only one that ever gets here).
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    Q_UNUSED(initialised);
+    return initialised == CURLE_OK;
 }
 
 void disable(const std::unique_ptr<QSocketNotifier> &notifier)
@@ -36,18 +36,26 @@ void disable(const std::unique_ptr<QSocketNotifier> &notifier)
 
 CurlMulti::CurlMulti()
 {
-    initialiseCurl();
-    m_multi = curl_multi_init();
-    m_share = curl_share_init();
-    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, static_cast<void *>(this));
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, static_cast<void *>(this));
-    // Connections are kept alive for the next request, and never more than
-    // this many are open to one server or kept idle.
-    curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(HttpLimits::MostConnections));
-    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, long(HttpLimits::MostConnections));
+    // A handle libcurl could not make or set up is none: every request
+    // fails at its start (Transfer), with a message, instead of running
+    // without the component's rules.
+    m_multi = initialiseCurl() ? curl_multi_init() : nullptr;
+    m_share = m_multi ? curl_share_init() : nullptr;
+    const bool ready = m_share && curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK
+        && curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket) == CURLM_OK
+        && curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, static_cast<void *>(this)) == CURLM_OK
+        && curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer) == CURLM_OK
+        && curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, static_cast<void *>(this)) == CURLM_OK
+        // Connections are kept alive for the next request, and never more
+        // than this many are open to one server or kept idle.
+        && curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(HttpLimits::MostConnections)) == CURLM_OK
+        && curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, long(HttpLimits::MostConnections)) == CURLM_OK;
+    if (!ready) {
+        curl_multi_cleanup(m_multi);
+        curl_share_cleanup(m_share);
+        m_multi = nullptr;
+        m_share = nullptr;
+    }
 
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -59,21 +67,26 @@ CurlMulti::~CurlMulti()
     // Every transfer has gone before (its owner goes first); the idle
     // connections close here.
     m_timer.stop();
-    curl_multi_cleanup(m_multi);
-    curl_share_cleanup(m_share);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    if (m_share)
+        curl_share_cleanup(m_share);
 }
 
-quint64 CurlMulti::add(Transfer &transfer)
+bool CurlMulti::add(Transfer &transfer, quint64 *startedAs)
 {
-    curl_multi_add_handle(m_multi, transfer.handle());
+    if (!m_multi || curl_multi_add_handle(m_multi, transfer.handle()) != CURLM_OK)
+        return false;
     ++m_underWay;
-    return ++m_started;
+    *startedAs = ++m_started;
+    return true;
 }
 
 void CurlMulti::remove(Transfer &transfer)
 {
-    curl_multi_remove_handle(m_multi, transfer.handle());
-    --m_underWay;
+    // Only a handle that was added comes here; libcurl refuses no other.
+    if (curl_multi_remove_handle(m_multi, transfer.handle()) == CURLM_OK)
+        --m_underWay;
 }
 
 void CurlMulti::noteAnswered(quint64 started, qint64 ms)
@@ -128,6 +141,7 @@ void CurlMulti::watch(curl_socket_t socket, int what, Watched *watched)
         std::unique_ptr<Watched> &slot = m_watched[socket];
         slot = std::make_unique<Watched>();
         watched = slot.get();
+        // Refused only for a socket libcurl does not know, which it never names.
         curl_multi_assign(m_multi, socket, watched);
     }
     const auto wanted = [this, socket](std::unique_ptr<QSocketNotifier> &notifier, QSocketNotifier::Type type,
@@ -168,7 +182,12 @@ void CurlMulti::act(curl_socket_t socket, int events)
     // retired ones is handling a signal now.
     m_retired.clear();
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
+    // An error here is of the multi handle, not of a transfer (a socket
+    // libcurl has closed meanwhile, memory): what it could do it did, the
+    // transfers' outcomes come as messages all the same, and one that can no
+    // longer move ends by the component's time rules.
+    const CURLMcode acted = curl_multi_socket_action(m_multi, socket, events, &running);
+    Q_UNUSED(acted);
     finishDone();
 }
 

@@ -31,9 +31,9 @@ public:
     ~CurlMulti() override;
 
     // For Transfer, which adds itself as it starts (and learns its place in
-    // the order of starts) and takes itself off when the component ends it.
-    // Never from libcurl's callbacks.
-    quint64 add(Transfer &transfer);
+    // the order of starts; false when libcurl refused it) and takes itself
+    // off when the component ends it. Never from libcurl's callbacks.
+    bool add(Transfer &transfer, quint64 *startedAs);
     void remove(Transfer &transfer);
     CURLSH *share() const { return m_share; }
     // Transfers added and not yet done.

@@ -21,13 +21,19 @@ struct FetchSpec
     std::chrono::milliseconds timeUnit{1000};
     qint64 textLimit = 0;          // text answers: the most the body may hold
     QByteArray trustedAuthorities; // PEM; empty: the system's
+    qint64 byteLimit = 0;          // byte answers: the most the body may hold
+    int lowSpeedWindowUnits = HttpLimits::LowSpeedWindowUnits;
 
     std::chrono::milliseconds timeout() const { return timeoutUnits * timeUnit; }
+    std::chrono::milliseconds lowSpeedWindow() const { return lowSpeedWindowUnits * timeUnit; }
+    // The most the body may hold, whatever its kind.
+    qint64 limit() const { return kind == AnswerKind::Text ? textLimit : byteLimit; }
     // Made as `other` is, the address aside.
     bool madeAlike(const FetchSpec &other) const
     {
         return kind == other.kind && timeoutUnits == other.timeoutUnits && timeUnit == other.timeUnit
-            && textLimit == other.textLimit && trustedAuthorities == other.trustedAuthorities;
+            && textLimit == other.textLimit && trustedAuthorities == other.trustedAuthorities
+            && byteLimit == other.byteLimit && lowSpeedWindowUnits == other.lowSpeedWindowUnits;
     }
 };
 
@@ -39,12 +45,16 @@ struct FetchSettings
     std::chrono::milliseconds timeUnit{1000};
     qint64 textLimit = HttpLimits::DefaultTextAnswerLimit;
     QByteArray trustedAuthorities;
+    qint64 byteLimit = HttpLimits::DefaultByteAnswerLimit;
+    int lowSpeedWindowUnits = HttpLimits::LowSpeedWindowUnits;
 
     // How a fetch of `url` is made with these settings and `timeoutUnits`
-    // (a byte answer has no text limit).
+    // (each kind of answer has its own limit only).
     FetchSpec specFor(const QUrl &url, AnswerKind kind, int timeoutUnits) const
     {
-        return {url, kind, timeoutUnits, timeUnit, kind == AnswerKind::Text ? textLimit : 0, trustedAuthorities};
+        const bool text = kind == AnswerKind::Text;
+        return {url, kind, timeoutUnits, timeUnit, text ? textLimit : 0, trustedAuthorities, text ? 0 : byteLimit,
+                lowSpeedWindowUnits};
     }
 };
 

@@ -6,11 +6,33 @@
 // request with a message that names it (TransferFailure).
 namespace HttpLimits {
 
-// The least a request must receive in each stretch of its time-out.
-inline constexpr qint64 LowSpeedBytes = 1024;
+// The low-speed rule, curl's convention: once its answer has begun to
+// arrive, a request that brings less than LowSpeedBytesPerUnit a time unit on
+// average over the last LowSpeedWindowUnits units ends (1 KiB a second over
+// 30 seconds in the program; a test's shorter unit shortens the window and
+// raises the floor alike). The window is judged every tenth of it, so an
+// answer that falls below the floor ends at most 33 units after the last
+// window that brought enough; one that goes silent ends as well, or
+// earlier at its time-out.
+inline constexpr qint64 LowSpeedBytesPerUnit = 1024;
+inline constexpr int LowSpeedWindowUnits = 30;
+inline constexpr int LowSpeedTicks = 10;
 
 // Text answers are held in memory: beyond this they fail.
 inline constexpr qint64 DefaultTextAnswerLimit = 32 * 1024 * 1024;
+
+// Byte answers go to a file: beyond this they fail (before a byte is written
+// when the answer announces its length). Archival masters run to a few GiB
+// (a 600 ppi colour scan of an A0 sheet, uncompressed, is about 1.6 GiB; a
+// 16-bit one 3.2 GiB); four times that leaves room for the largest a
+// collection holds, and still stops a server that would send without end
+// long before most disks fill. A setting (LargestObjectMiB) changes it.
+inline constexpr qint64 DefaultByteAnswerLimit = 16LL * 1024 * 1024 * 1024;
+
+// An answer with an HTTP error status: the most of its body that is read.
+// A byte answer throws it away; a text answer keeps this much of its page.
+// The rest is not read: the connection closes instead.
+inline constexpr qint64 ErrorBodyLimit = 64 * 1024;
 
 // libcurl's receive buffer: the most of an answer that waits in memory
 // between the network and where the answer goes. Byte answers are written

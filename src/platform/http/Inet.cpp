@@ -40,7 +40,10 @@ QString Inet::openUrl(const QString &address, int *httpStatus)
     const std::unique_ptr<Transfer> transfer = fetch(address, AnswerKind::Text, nullptr);
     if (httpStatus)
         *httpStatus = int(transfer->status());
-    return TextDecoding::decode(transfer->body().text(), transfer->contentType());
+    const std::optional<QByteArray> text = transfer->body().text();
+    if (!text)
+        raiseUnreadableAnswer(*transfer);
+    return TextDecoding::decode(*text, transfer->contentType());
 }
 
 qint64 Inet::openUrl(const QString &address, QIODevice &sink)
@@ -106,18 +109,24 @@ std::unique_ptr<Transfer> Inet::awaitAhead(std::unique_ptr<Transfer> ahead)
             m_current = nullptr;
         return ahead;
     }
-    // The request that ends first, answered or failed (a Cancel ends the
-    // one ahead), is the fetch's answer; the other is ended (over HTTP/1.1
-    // its connection closes with it). A transfer ahead still tells the
-    // prefetcher that it ended.
+    // The request that answers first is the fetch's answer; a failure is
+    // the answer only once the other has failed too (the one ahead's is
+    // reported then), or when it is a Cancel. The other is ended (over
+    // HTTP/1.1 its connection closes with it). A transfer ahead still tells
+    // the prefetcher that it ended.
     Transfer *first = nullptr;
     std::unique_ptr<Transfer> second;
     const auto endsTheWait = [&](Transfer &transfer) {
-        transfer.onDone = [&first, &loop, &transfer, ended = std::move(transfer.onDone)] {
+        transfer.onDone = [&first, &loop, &transfer, &ahead, &second, ended = std::move(transfer.onDone)] {
             if (ended)
                 ended();
-            if (!first)
-                first = &transfer;
+            if (first)
+                return;
+            Transfer *other = &transfer == ahead.get() ? second.get() : ahead.get();
+            const bool cancelled = transfer.ending() == TransferEnding::Cancelled;
+            if (transfer.failed() && !cancelled && other && !other->isDone())
+                return; // the other may still answer
+            first = transfer.failed() && !cancelled && other ? ahead.get() : &transfer;
             loop.quit();
         };
     };
@@ -135,6 +144,9 @@ std::unique_ptr<Transfer> Inet::awaitAhead(std::unique_ptr<Transfer> ahead)
         }
         // Without a file for its answer, the request ahead is all there is.
         second = m_prefetcher->askAgain(ahead->spec());
+        // One that could not even start is no second request.
+        if (second && second->isDone())
+            second.reset();
         if (second)
             endsTheWait(*second);
     };

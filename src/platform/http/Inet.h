@@ -43,17 +43,22 @@ public:
     int protocol() const { return m_protocol; }
 
     // A request ends with a time-out error when nothing arrives for this many
-    // time units, or when less than HttpLimits::LowSpeedBytes arrive in a
-    // stretch of that many units (stretches follow each other from the
-    // request's start): an endless trickle ends, a slow but steady download
-    // does not, however long it takes. A request that completes is never
-    // failed. 0: no time limit.
+    // time units (from its start, or since its last byte). Apart from it, the
+    // low-speed rule holds (HttpLimits): once the answer has begun, less than
+    // 1 KiB a unit on average over a window of 30 units ends it too, so an
+    // endless trickle ends while a slow but steady download does not,
+    // however long it takes. A request that completes is never failed.
+    // 0: no time-out (the low-speed rule still holds).
     void setRequestTimeout(int units) { m_settings.requestTimeout = units; }
     int requestTimeout() const { return m_settings.requestTimeout; }
 
     // One second in the program; tests make it a few milliseconds.
     void setTimeUnit(std::chrono::milliseconds unit) { m_settings.timeUnit = unit; }
     std::chrono::milliseconds timeUnit() const { return m_settings.timeUnit; }
+    // The low-speed rule's window in time units; the floor stays 1 KiB a
+    // unit. Only for a test of the rule at the program's own unit, which
+    // cannot wait 30 seconds.
+    void setLowSpeedWindow(int units) { m_settings.lowSpeedWindowUnits = qMax(1, units); }
 
     // The certificate authorities (PEM) that https servers are checked
     // against, in place of the system's; empty: the system's.
@@ -74,12 +79,21 @@ public:
 
     // Fetch as bytes: the body is written to `sink` as it arrives; returns the
     // number of bytes written. An answer with an HTTP error status (400 and
-    // above) counts as empty: nothing is written and 0 is returned. On a
-    // failure part of the body may already be in `sink`; callers that write
-    // files write into an AtomicFile and drop it. The request asks for the
-    // body as it is (identity encoding): an answer compressed all the same
-    // fails before anything is written.
+    // above) counts as empty: nothing is written and 0 is returned (and its
+    // body is not read past a few KiB). On a failure part of the body may
+    // already be in `sink`; callers that write files write into an
+    // AtomicFile and drop it. The request asks for the body as it is
+    // (identity encoding): an answer compressed all the same fails before
+    // anything is written. A body beyond byteAnswerLimit() fails with
+    // InetTooLarge, before a byte is written when it announces its length.
+    // A local write that fails fails with InetWriteFailed; when `sink` is a
+    // file whose disk has no room for the body (as announced, or as it
+    // came), the description says so and names the folder and the room it
+    // needs.
     qint64 openUrl(const QString &address, QIODevice &sink);
+
+    void setByteAnswerLimit(qint64 bytes) { m_settings.byteLimit = bytes; }
+    qint64 byteAnswerLimit() const { return m_settings.byteLimit; }
 
     bool stillExecuting() const { return m_current != nullptr; }
 
@@ -100,7 +114,7 @@ private:
     void await(Transfer &transfer);
     // Waits for a request fetched ahead, which Cancel can end meanwhile. When
     // its connection seems to have swallowed it (see swallowed()), the same
-    // request is made again beside it, and the one that ends first is the
+    // request is made again beside it, and the one that answers first is the
     // answer: a stalled connection costs no more than a fresh request, and
     // a slow answer is not waited for twice.
     std::unique_ptr<Transfer> awaitAhead(std::unique_ptr<Transfer> ahead);

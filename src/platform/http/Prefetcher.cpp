@@ -169,6 +169,11 @@ bool Prefetcher::launch(Entry &entry)
             return false;
         entry.transfer = std::make_unique<Transfer>(m_multi, spec, nullptr, [this] { return newFile(); });
     }
+    // One libcurl would not start is left to the fetch, which says why.
+    if (entry.transfer->isDone()) {
+        entry.transfer.reset();
+        return false;
+    }
     Transfer *transfer = entry.transfer.get();
     transfer->onDone = [this, transfer] { finished(*transfer); };
     ++m_inFlight;

@@ -10,12 +10,6 @@
 
 namespace {
 
-template<typename Value>
-void setOption(CURL *easy, CURLoption option, Value value)
-{
-    curl_easy_setopt(easy, option, value);
-}
-
 // Every value of a header of the final answer, joined as one.
 QByteArray headerOfFinalAnswer(CURL *easy, const char *name)
 {
@@ -48,24 +42,59 @@ Transfer::Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *sink, Ans
     : m_multi(multi)
     , m_spec(spec)
     , m_easy(curl_easy_init())
-    , m_body(spec.kind, spec.textLimit, sink, std::move(spill))
+    , m_body(spec.kind, spec.limit(), sink, std::move(spill))
 {
-    configure();
     m_started.start();
+    if (!configure() || !m_multi.add(*this, &m_startedAs)) {
+        // Never started: done at once, and never as a request of the server.
+        if (m_setupFailure.isEmpty())
+            m_setupFailure = QStringLiteral("the request could not be started");
+        m_ending = TransferEnding::SetupFailed;
+        m_done = true;
+        return;
+    }
+    m_attached = true;
     if (const std::optional<qint64> slow = m_multi.slowAfterMs())
         closeConnectionIfSlowerThan(*slow);
-    m_startedAs = m_multi.add(*this);
-    m_attached = true;
-    // A silent server is caught at the end of the first stretch of the
-    // time-out in which nothing arrived; one that trickles bytes at the end
-    // of the first stretch in which something, but less than the least,
-    // arrived. A slow but steady one goes on however long it takes.
-    const qint64 stretchMs = qMin<qint64>(spec.timeout().count(), INT_MAX);
-    if (stretchMs > 0) {
-        m_stretch.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_stretch, &QTimer::timeout, [this] { endStretch(); });
-        m_stretch.start(int(stretchMs));
+    startClocks();
+}
+
+template<typename Value>
+void Transfer::setOption(CURLoption option, Value value)
+{
+    // A refused option (an address beyond libcurl's 8 MB, a libcurl without
+    // a feature) would leave a request without one of its rules.
+    const CURLcode refused = curl_easy_setopt(m_easy, option, value);
+    if (refused != CURLE_OK && m_setupFailure.isEmpty())
+        m_setupFailure = QString::fromUtf8(curl_easy_strerror(refused));
+}
+
+void Transfer::startClocks()
+{
+    // A server that sends nothing is caught once the time-out has passed
+    // since the last byte (or the start); one that trickles, by the
+    // low-speed rule once its answer has begun. A slow but steady one goes
+    // on however long it takes.
+    const qint64 timeoutMs = spec().timeout().count();
+    if (timeoutMs > 0) {
+        m_silence.setSingleShot(true);
+        m_silence.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_silence, &QTimer::timeout, [this] { lookForSilence(); });
+        m_silence.start(int(qMin<qint64>(timeoutMs, INT_MAX)));
     }
+    const qint64 tickMs = spec().lowSpeedWindow().count() / HttpLimits::LowSpeedTicks;
+    if (tickMs > 0) {
+        m_speed.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_speed, &QTimer::timeout, [this] { judgeSpeed(); });
+        m_speed.start(int(qMin<qint64>(tickMs, INT_MAX)));
+    }
+}
+
+void Transfer::stopClocks()
+{
+    m_silence.stop();
+    m_speed.stop();
+    m_slow.stop();
 }
 
 void Transfer::closeConnectionIfSlowerThan(qint64 ms)
@@ -74,7 +103,7 @@ void Transfer::closeConnectionIfSlowerThan(qint64 ms)
     QObject::connect(&m_slow, &QTimer::timeout, [this] {
         // Read by libcurl only as the transfer ends.
         if (!m_done)
-            setOption(m_easy, CURLOPT_FORBID_REUSE, 1L);
+            setOption(CURLOPT_FORBID_REUSE, 1L);
     });
     m_slow.start(int(qMin<qint64>(ms, INT_MAX)));
 }
@@ -86,38 +115,47 @@ Transfer::~Transfer()
     curl_easy_cleanup(m_easy);
 }
 
-void Transfer::configure()
+bool Transfer::configure()
 {
-    setOption(m_easy, CURLOPT_PRIVATE, static_cast<void *>(this));
-    setOption(m_easy, CURLOPT_URL, m_spec.url.toEncoded(QUrl::RemoveFragment).constData());
-    setOption(m_easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    if (!m_easy) {
+        m_setupFailure = QStringLiteral("libcurl could not make a request");
+        return false;
+    }
+    setOption(CURLOPT_PRIVATE, static_cast<void *>(this));
+    setOption(CURLOPT_URL, m_spec.url.toEncoded(QUrl::RemoveFragment).constData());
+    setOption(CURLOPT_ERRORBUFFER, m_errorBuffer);
     // Our own loop, our own threads: libcurl leaves the process's signals alone.
-    setOption(m_easy, CURLOPT_NOSIGNAL, 1L);
-    setOption(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(CURLOPT_NOSIGNAL, 1L);
+    setOption(CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed, but never from https to anything less.
     const bool secure = m_spec.url.scheme() == u"https";
-    setOption(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
-    setOption(m_easy, CURLOPT_MAXREDIRS, HttpLimits::MostRedirects);
-    setOption(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    setOption(m_easy, CURLOPT_USERAGENT, kUserAgent);
+    setOption(CURLOPT_FOLLOWLOCATION, 1L);
+    setOption(CURLOPT_MAXREDIRS, HttpLimits::MostRedirects);
+    setOption(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    setOption(CURLOPT_USERAGENT, kUserAgent);
     // The body comes as the server sent it: a text answer is decoded by its
     // AnswerBody, which holds the stream to its end, and bytes are stored as
     // they come, so they are asked for uncompressed.
-    setOption(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    setOption(m_easy, CURLOPT_ACCEPT_ENCODING, m_spec.kind == AnswerKind::Text ? "gzip, deflate" : "identity");
-    setOption(m_easy, CURLOPT_BUFFERSIZE, long(HttpLimits::ReadBufferSize));
-    setOption(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    setOption(m_easy, CURLOPT_HEADERDATA, static_cast<void *>(this));
-    setOption(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    setOption(m_easy, CURLOPT_WRITEDATA, static_cast<void *>(this));
+    setOption(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    setOption(CURLOPT_ACCEPT_ENCODING, m_spec.kind == AnswerKind::Text ? "gzip, deflate" : "identity");
+    setOption(CURLOPT_BUFFERSIZE, long(HttpLimits::ReadBufferSize));
+    setOption(CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    setOption(CURLOPT_HEADERDATA, static_cast<void *>(this));
+    setOption(CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    setOption(CURLOPT_WRITEDATA, static_cast<void *>(this));
     // Cookies live in memory, shared by every request of the process.
-    setOption(m_easy, CURLOPT_COOKIEFILE, "");
-    setOption(m_easy, CURLOPT_SHARE, m_multi.share());
+    setOption(CURLOPT_COOKIEFILE, "");
+    setOption(CURLOPT_SHARE, m_multi.share());
     if (!m_spec.trustedAuthorities.isEmpty()) {
+        // In place of the system's: the bundle and the folder libcurl was
+        // built to read are not read at all.
         curl_blob authorities{const_cast<char *>(m_spec.trustedAuthorities.constData()),
                               size_t(m_spec.trustedAuthorities.size()), CURL_BLOB_COPY};
-        setOption(m_easy, CURLOPT_CAINFO_BLOB, &authorities);
+        setOption(CURLOPT_CAINFO, static_cast<const char *>(nullptr));
+        setOption(CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+        setOption(CURLOPT_CAINFO_BLOB, &authorities);
     }
+    return m_setupFailure.isEmpty();
 }
 
 size_t Transfer::onHeader(char *data, size_t size, size_t count, void *transfer)
@@ -135,26 +173,44 @@ size_t Transfer::onBody(char *data, size_t size, size_t count, void *transfer)
                                                                                                 : CURL_WRITEFUNC_ERROR;
 }
 
+void Transfer::noteArrival(qint64 bytes)
+{
+    m_arrived += bytes;
+    m_lastArrivalMs = m_started.elapsed();
+    if (m_firstArrivalMs < 0)
+        m_firstArrivalMs = m_lastArrivalMs;
+}
+
+long Transfer::redirects() const
+{
+    return infoLong(m_easy, CURLINFO_REDIRECT_COUNT);
+}
+
 bool Transfer::takeHeaderLine(QByteArrayView line)
 {
-    m_arrived += line.size();
-    if (line == "\r\n" || line == "\n") {
-        // The end of an answer's head: an interim answer's, or a redirect's,
-        // or the final one's.
-        m_answerHeadEnded = infoLong(m_easy, CURLINFO_RESPONSE_CODE) >= 200;
-        return true;
+    noteArrival(line.size());
+    // After the final answer's head, the lines are its trailers, unless a
+    // redirect was followed: then a new answer's head begins.
+    if (m_finalHeadEnded && redirects() != m_redirectsAtHeadEnd) {
+        m_finalHeadEnded = false;
+        m_expectStatusLine = true;
     }
-    if (line.startsWith("HTTP/")) {
-        // A followed redirect's request starts anew; interim answers count
-        // with the answer they precede.
-        if (m_answerHeadEnded)
-            m_headerBytes = 0;
-        m_answerHeadEnded = false;
-        m_headerLines = 0;
-        m_announcedLength.clear();
+    const bool blank = line == "\r\n" || line == "\n";
+    if (m_expectStatusLine) {
+        // Only the first line of a head is a status line, whatever the
+        // later ones begin with.
+        beginHead();
+    } else if (blank) {
+        // The end of a head: an interim answer's is followed by another head.
+        if (!m_finalHeadEnded) {
+            m_finalHeadEnded = infoLong(m_easy, CURLINFO_RESPONSE_CODE) >= 200;
+            m_expectStatusLine = !m_finalHeadEnded;
+            m_redirectsAtHeadEnd = redirects();
+        }
     } else {
         ++m_headerLines;
-        if (!agreesWithAnnouncedLength(line)) {
+        // A trailer comes after the body: the body's length was settled by then.
+        if (!m_finalHeadEnded && !agreesWithAnnouncedLength(line)) {
             m_ending = TransferEnding::ConflictingLengths;
             return false;
         }
@@ -165,6 +221,17 @@ bool Transfer::takeHeaderLine(QByteArrayView line)
         return false;
     }
     return true;
+}
+
+void Transfer::beginHead()
+{
+    // A followed redirect's request starts anew; interim answers count with
+    // the answer they precede.
+    if (m_redirectsAtHeadEnd != redirects())
+        m_headerBytes = 0;
+    m_expectStatusLine = false;
+    m_headerLines = 0;
+    m_announcedLength.clear();
 }
 
 // An answer may repeat its Content-Length (in more lines, or as a list in
@@ -188,6 +255,13 @@ bool Transfer::agreesWithAnnouncedLength(QByteArrayView line)
 void Transfer::beginBody()
 {
     m_bodyBegun = true;
+    // libcurl undoes chunked; any other transfer coding it would pass on as
+    // it came, and none is asked for.
+    const QByteArray codings = headerOfFinalAnswer(m_easy, "Transfer-Encoding").trimmed();
+    if (!codings.isEmpty() && codings.toLower() != "chunked") {
+        m_ending = TransferEnding::UnaskedTransferCoding;
+        return;
+    }
     curl_off_t announced = -1;
     curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     m_ending = m_body.begin(infoLong(m_easy, CURLINFO_RESPONSE_CODE),
@@ -196,7 +270,7 @@ void Transfer::beginBody()
 
 bool Transfer::takeBody(QByteArrayView bytes)
 {
-    m_arrived += bytes.size();
+    noteArrival(bytes.size());
     if (!m_bodyBegun)
         beginBody();
     if (m_ending == TransferEnding::None)
@@ -204,13 +278,36 @@ bool Transfer::takeBody(QByteArrayView bytes)
     return m_ending == TransferEnding::None;
 }
 
-void Transfer::endStretch()
+void Transfer::lookForSilence()
 {
-    const qint64 inStretch = m_arrived - m_arrivedBeforeStretch;
-    m_arrivedBeforeStretch = m_arrived;
-    if (inStretch == 0)
+    const qint64 timeoutMs = spec().timeout().count();
+    // What came while the event loop was busy counts.
+    m_multi.takeWaitingInput();
+    if (m_done)
+        return;
+    const qint64 silentMs = m_started.elapsed() - m_lastArrivalMs;
+    if (silentMs >= timeoutMs)
         end(TransferEnding::NothingArrived);
-    else if (inStretch < HttpLimits::LowSpeedBytes)
+    else
+        m_silence.start(int(qMin<qint64>(timeoutMs - silentMs, INT_MAX)));
+}
+
+void Transfer::judgeSpeed()
+{
+    m_multi.takeWaitingInput();
+    if (m_done)
+        return;
+    m_arrivedAtTicks.push_back(m_arrived);
+    if (m_arrivedAtTicks.size() <= size_t(HttpLimits::LowSpeedTicks))
+        return;
+    m_arrivedAtTicks.pop_front();
+    // The oldest tick kept is a window ago: judged once the answer has been
+    // arriving for all of it.
+    const qint64 windowMs = spec().lowSpeedWindow().count();
+    if (m_firstArrivalMs < 0 || m_started.elapsed() - m_firstArrivalMs < windowMs)
+        return;
+    const qint64 inWindow = m_arrivedAtTicks.back() - m_arrivedAtTicks.front();
+    if (inWindow < HttpLimits::LowSpeedBytesPerUnit * spec().lowSpeedWindowUnits)
         end(TransferEnding::TooSlow);
 }
 
@@ -220,8 +317,7 @@ void Transfer::end(TransferEnding why)
         m_ending = why;
     if (m_done)
         return;
-    m_stretch.stop();
-    m_slow.stop();
+    stopClocks();
     if (m_attached) {
         m_attached = false;
         m_multi.remove(*this);
@@ -234,8 +330,11 @@ void Transfer::end(TransferEnding why)
 void Transfer::finish(CURLcode result)
 {
     m_attached = false;
-    m_stretch.stop();
-    m_slow.stop();
+    stopClocks();
+    // An error answer's body stopped where it was no longer wanted: the
+    // answer is complete as far as anybody reads it.
+    if (m_ending == TransferEnding::ErrorBodyRead && result == CURLE_WRITE_ERROR)
+        result = CURLE_OK;
     m_result = result;
     if (result == CURLE_OK && m_ending == TransferEnding::None) {
         if (!m_bodyBegun)

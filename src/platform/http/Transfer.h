@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -23,10 +24,12 @@ class CurlMulti;
 // where AnswerBody says (a byte answer to `sink`; a text answer into
 // memory, and into a file that `spill` makes when it waits to be taken).
 //
-// The component's own rules apply as the answer arrives: the time-out's
-// stretches (nothing arrived in one, or less than the least), the bounds
-// of the headers, the limit and completeness of a text answer. libcurl does
-// the rest: interim answers, redirects, chunks, proxies, TLS.
+// The component's own rules apply as the answer arrives: the time-out
+// (nothing arrived for that long) and the low-speed rule (HttpLimits), the
+// bounds of the headers, a status line only where an answer's head begins,
+// one Content-Length, no transfer coding but chunked, the limit of each kind
+// of answer and the completeness of a text answer. libcurl does the rest:
+// interim answers, redirects, chunks, proxies, TLS.
 class Transfer
 {
 public:
@@ -51,10 +54,15 @@ public:
     void finish(CURLcode result);
 
     // The outcome, once done.
-    bool failed() const { return m_ending != TransferEnding::None || m_result != CURLE_OK; }
+    bool failed() const
+    {
+        return (m_ending != TransferEnding::None && m_ending != TransferEnding::ErrorBodyRead) || m_result != CURLE_OK;
+    }
     TransferEnding ending() const { return m_ending; }
     CURLcode result() const { return m_result; }
     QString curlError() const;
+    // The option libcurl refused, when the ending is SetupFailed.
+    QString setupFailure() const { return m_setupFailure; }
     long status() const;        // the final answer's HTTP status; 0 when none came
     QByteArray contentType() const;
     bool headersEnded() const { return m_bodyBegun; }
@@ -79,15 +87,27 @@ private:
     static size_t onHeader(char *data, size_t size, size_t count, void *transfer);
     static size_t onBody(char *data, size_t size, size_t count, void *transfer);
     bool takeHeaderLine(QByteArrayView line);
+    // Where an answer's head begins: its status line resets what one head may hold.
+    void beginHead();
     bool agreesWithAnnouncedLength(QByteArrayView line);
+    void noteArrival(qint64 bytes);
+    long redirects() const;
     // When the transfer is still under way `ms` from now, its connection is
     // closed when it ends, not kept for the next request: a connection that
     // answers far slower than the others is not given more work.
     void closeConnectionIfSlowerThan(qint64 ms);
     bool takeBody(QByteArrayView bytes);
     void beginBody();
-    void endStretch();
-    void configure();
+    // The time-out: when it passed with nothing arrived, the transfer ends.
+    void lookForSilence();
+    // The low-speed rule, judged every tick (see HttpLimits).
+    void judgeSpeed();
+    void startClocks();
+    void stopClocks();
+    // False, with the ending SetupFailed, when libcurl refused an option.
+    bool configure();
+    template<typename Value>
+    void setOption(CURLoption option, Value value);
 
     CurlMulti &m_multi;
     FetchSpec m_spec;
@@ -95,16 +115,22 @@ private:
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     AnswerBody m_body;
     std::unique_ptr<QIODevice> m_file;
-    QTimer m_stretch;
+    QTimer m_silence;
+    QTimer m_speed;
     QTimer m_slow;
     QElapsedTimer m_started;
     quint64 m_startedAs = 0;
-    qint64 m_arrived = 0; // header and body bytes, for the stretches
-    qint64 m_arrivedBeforeStretch = 0;
+    qint64 m_arrived = 0; // header and body bytes, for the time rules
+    qint64 m_firstArrivalMs = -1;
+    qint64 m_lastArrivalMs = 0;
+    std::deque<qint64> m_arrivedAtTicks; // the last ticks' m_arrived, oldest first
     qint64 m_headerBytes = 0; // of this request, interim answers' included
     int m_headerLines = 0;    // of the answer under way
-    bool m_answerHeadEnded = false;
+    bool m_expectStatusLine = true; // the next header line begins an answer's head
+    bool m_finalHeadEnded = false;  // lines after it are trailers, or another request's
+    long m_redirectsAtHeadEnd = 0;
     QByteArray m_announcedLength; // the Content-Length of the answer under way, as sent
+    QString m_setupFailure;
     bool m_bodyBegun = false;
     bool m_attached = false;
     bool m_done = false;

@@ -5,12 +5,16 @@
 enum class TransferEnding {
     None,
     Cancelled,
-    NothingArrived,  // a whole stretch of the time-out without a byte
-    TooSlow,         // some bytes in a stretch, but fewer than the least
+    NothingArrived,  // nothing for the whole time-out
+    TooSlow,         // below the low-speed floor for a whole window
     HeadersTooLarge,
     ConflictingLengths, // Content-Length headers that name different lengths
-    TooLarge,        // a text answer beyond its limit
+    TooLarge,        // an answer beyond its kind's limit
     WriteFailed,     // the sink refused the body
+    NoSpace,         // the disk of the sink's folder has no room for the body
     UnaskedEncoding, // a Content-Encoding the request did not accept
+    UnaskedTransferCoding, // a Transfer-Encoding other than chunked
     Undecodable,     // a compressed body that does not decode completely
+    ErrorBodyRead,   // an error answer's body read as far as it is wanted: no failure
+    SetupFailed,     // libcurl refused an option of the request
 };

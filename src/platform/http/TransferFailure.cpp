@@ -1,5 +1,6 @@
 #include "platform/http/TransferFailure.h"
 
+#include "platform/DiskSpace.h"
 #include "platform/ErrorRaising.h"
 #include "platform/http/HttpLimits.h"
 #include "platform/http/Transfer.h"
@@ -13,10 +14,12 @@ QString withoutFullStop(QString text)
     return text;
 }
 
-// "1 KiB", "32 MiB", "1000 bytes".
+// "1 KiB", "32 MiB", "16 GiB", "1000 bytes".
 QString sizeText(qint64 bytes)
 {
     constexpr qint64 kib = 1024;
+    if (bytes > 0 && bytes % (kib * kib * kib) == 0)
+        return QStringLiteral("%1 GiB").arg(bytes / (kib * kib * kib));
     if (bytes > 0 && bytes % (kib * kib) == 0)
         return QStringLiteral("%1 MiB").arg(bytes / (kib * kib));
     if (bytes > 0 && bytes % kib == 0)
@@ -51,6 +54,7 @@ void raiseEnding(const Transfer &transfer, const QString &host)
     const QString timeout = secondsText(spec.timeoutUnits);
     switch (transfer.ending()) {
     case TransferEnding::None:
+    case TransferEnding::ErrorBodyRead:
         return;
     case TransferEnding::Cancelled:
         raiseError(ErrorNumber::InetCancelled, QStringLiteral("The request to %1 was cancelled").arg(host));
@@ -58,8 +62,9 @@ void raiseEnding(const Transfer &transfer, const QString &host)
         raiseError(ErrorNumber::InetTimeout,
                    QStringLiteral("The request to %1 timed out: nothing arrived for %2").arg(host, timeout));
     case TransferEnding::TooSlow:
-        raiseError(ErrorNumber::InetTimeout, QStringLiteral("The request to %1 timed out: less than %2 arrived in %3")
-                                                 .arg(host, sizeText(HttpLimits::LowSpeedBytes), timeout));
+        raiseError(ErrorNumber::InetTimeout,
+                   QStringLiteral("The request to %1 timed out: less than %2 a second arrived for %3")
+                       .arg(host, sizeText(HttpLimits::LowSpeedBytesPerUnit), secondsText(spec.lowSpeedWindowUnits)));
     case TransferEnding::HeadersTooLarge:
         raiseHeadersTooLarge(host);
     case TransferEnding::ConflictingLengths:
@@ -67,10 +72,22 @@ void raiseEnding(const Transfer &transfer, const QString &host)
                    QStringLiteral("The answer from %1 announces conflicting lengths").arg(host));
     case TransferEnding::TooLarge:
         raiseError(ErrorNumber::InetTooLarge,
-                   QStringLiteral("The answer from %1 is larger than %2").arg(host, sizeText(spec.textLimit)));
+                   QStringLiteral("The answer from %1 is larger than %2").arg(host, sizeText(spec.limit())));
     case TransferEnding::WriteFailed:
         raiseError(ErrorNumber::InetWriteFailed, QStringLiteral("The answer from %1 could not be written: %2")
                                                      .arg(host, withoutFullStop(transfer.body().writeError())));
+    case TransferEnding::NoSpace: {
+        const AnswerBody &body = transfer.body();
+        raiseError(ErrorNumber::InetWriteFailed,
+                   DiskSpace::noRoomMessage(QStringLiteral("the answer from %1").arg(host), body.spaceFolder(),
+                                            body.spaceNeeded(), body.spaceFree()));
+    }
+    case TransferEnding::UnaskedTransferCoding:
+        raiseError(ErrorNumber::InetNetworkError,
+                   QStringLiteral("The answer from %1 is in a transfer coding that was not asked for").arg(host));
+    case TransferEnding::SetupFailed:
+        raiseError(ErrorNumber::InetNetworkError,
+                   QStringLiteral("The request to %1 could not be made: %2").arg(host, transfer.setupFailure()));
     case TransferEnding::UnaskedEncoding: {
         constexpr qsizetype shown = 40; // of a value that may be as long as the headers
         const QByteArray encoding = transfer.body().contentEncoding();
@@ -117,4 +134,11 @@ void raiseTransferFailure(const Transfer &transfer)
     }
     raiseError(ErrorNumber::InetNetworkError,
                QStringLiteral("The request to %1 failed: %2").arg(host, withoutFullStop(transfer.curlError())));
+}
+
+void raiseUnreadableAnswer(const Transfer &transfer)
+{
+    raiseError(ErrorNumber::InetWriteFailed, QStringLiteral("The answer from %1 could not be read back from its file: %2")
+                                                 .arg(hostOf(transfer.spec().url),
+                                                      withoutFullStop(transfer.body().writeError())));
 }

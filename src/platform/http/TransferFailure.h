@@ -7,3 +7,6 @@ class Transfer;
 // without a full stop: callers append to them (". Would you like to ...",
 // " while attempting to ...").
 [[noreturn]] void raiseTransferFailure(const Transfer &transfer);
+
+// A text answer that waited in a file, and cannot be read back from it.
+[[noreturn]] void raiseUnreadableAnswer(const Transfer &transfer);

@@ -130,7 +130,7 @@ constexpr int kScaledUnit = 5;
 const QString kError = QStringLiteral("Error: ");
 const QString kClosed = QStringLiteral("The connection to <host> was closed before the answer was complete");
 const QString kSilent = QStringLiteral("The request to <host> timed out: nothing arrived for 120 seconds");
-const QString kTrickle = QStringLiteral("The request to <host> timed out: less than 1 KiB arrived in 120 seconds");
+const QString kTrickle = QStringLiteral("The request to <host> timed out: less than 1 KiB a second arrived for 30 seconds");
 const QString kTooManyRedirects = QStringLiteral("The request to <host> failed: Too many redirects");
 const QString kCorruptGzip
     = QStringLiteral("The answer from <host> could not be decoded: the compressed data is corrupt (incorrect data check)");

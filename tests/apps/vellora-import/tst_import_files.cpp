@@ -1,7 +1,8 @@
 // vellora-import's files against hostile servers: long names, two runs at
 // the same time against servers whose collections share names, an output
-// folder that cannot be written, the rights of what is written, and the
-// exit status of an import that lacks objects.
+// folder that cannot be written, the rights of what is written, the exit
+// status of an import that lacks objects, objects larger than the disk or
+// than the largest one taken, and objects held on the disk once.
 
 #include "CollectionsFolder.h"
 #include "ImportProcess.h"
@@ -17,11 +18,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -39,6 +44,18 @@ QJsonArray itemsOf(const QString &out)
 QByteArray fileOf(const QString &out, const QJsonValue &relative)
 {
     return TestFiles::fileBytes(out + u'/' + relative.toString());
+}
+
+nlink_t linksOf(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_nlink : 0;
+}
+
+qint64 freeBytesIn(const QString &folder)
+{
+    struct statvfs disk = {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 ? qint64(disk.f_bavail) * qint64(disk.f_frsize) : -1;
 }
 
 mode_t modeOf(const QString &path)
@@ -75,9 +92,18 @@ private slots:
     void outputFolderRefusedBeforeAnyRequest();
     void writtenFilesGetTheRightsOfTheUmask();
     void importWithoutSomeObjectsEndsWithThree();
+    void objectBeyondTheDiskEndsTheRunAtOnce();
+    void objectBeyondTheLargestTakenIsMissing();
+    void objectIsLinkedIntoTheOutputFolder();
     void helpNamesEveryExitStatus();
 
 private:
+    // In the settings store the runs use.
+    void setLargestObjectMiB(const QString &value) const
+    {
+        QSettings(m_work->filePath(QStringLiteral("settings/Vellora.ini")), QSettings::IniFormat)
+            .setValue(QStringLiteral("Software/Microsoft/Office/11.0/PowerPoint/Addins/Vellora/LargestObjectMiB"), value);
+    }
     QStringList arguments(const ServerThread &server, const QString &out, const QString &settings = QStringLiteral("settings")) const;
 
     std::unique_ptr<QTemporaryDir> m_work;
@@ -254,6 +280,98 @@ void TestImportFiles::importWithoutSomeObjectsEndsWithThree()
     QCOMPARE(fileOf(out, items.at(0)[QStringLiteral("file")]), QByteArray("image of a1"));
     QVERIFY(items.at(1)[QStringLiteral("file")].isNull());
     QCOMPARE(items.at(1)[QStringLiteral("title")].toString(), QStringLiteral("T a2"));
+}
+
+// An object that announces more than the disk has free: the run stops at
+// once (a full disk is not the server's fault, and asking again would fill
+// it again), says where and how much, and leaves nothing.
+void TestImportFiles::objectBeyondTheDiskEndsTheRunAtOnce()
+{
+    // No largest object stands in the way.
+    setLargestObjectMiB(QStringLiteral("1073741824"));
+    m_folder->setFavorites({CollectionsFolder::line(QStringLiteral("a"), 1), CollectionsFolder::line(QStringLiteral("a"), 2)});
+    ServerThread server(m_folder->root());
+    const qint64 free = freeBytesIn(m_work->path());
+    QVERIFY(free > 0);
+    const qint64 size = free + (qint64(1) << 40);
+    const QString object = QStringLiteral("/a/image/2.jpg");
+    server.server().setFault(object, Fault::largeBody(size));
+    const QString out = m_work->filePath(QStringLiteral("out"));
+
+    ImportProcess run(m_work->path());
+    QVERIFY(run.run(arguments(server, out)));
+
+    QVERIFY2(run.exitCode() == 1, qPrintable(run.err()));
+    // The last line: the size, the folder of the working files, what is free.
+    const QString said = run.err().trimmed().split(u'\n').last();
+    const QString expected = QStringLiteral("vellora-import: The disk is full: the answer from %1 needs %2 in %3/")
+                                 .arg(QUrl(server.baseUrl()).authority(), QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeIecFormat),
+                                      ImportProcess::temporaryDirectoryOf(m_work->path()));
+    QVERIFY2(said.startsWith(expected) && said.endsWith(QStringLiteral(" are free; nothing was written.")),
+             qPrintable(said));
+    QCOMPARE(server.server().requestLog().count(object), 1);
+    QVERIFY(!QFileInfo::exists(out));
+    // The run's working folder has gone with what it held.
+    QCOMPARE(QDir(ImportProcess::userFolderOf(m_work->path())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// An object beyond the largest the settings allow is asked for once, said,
+// and missing; the rest is written.
+void TestImportFiles::objectBeyondTheLargestTakenIsMissing()
+{
+    setLargestObjectMiB(QStringLiteral("1"));
+    m_folder->setFavorites({CollectionsFolder::line(QStringLiteral("a"), 1), CollectionsFolder::line(QStringLiteral("a"), 2)});
+    ServerThread server(m_folder->root());
+    const QString object = QStringLiteral("/a/image/2.jpg");
+    server.server().setFault(object, Fault::largeBody(2 * 1024 * 1024));
+    const QString out = m_work->filePath(QStringLiteral("out"));
+
+    ImportProcess run(m_work->path());
+    QVERIFY(run.run(arguments(server, out)));
+
+    QCOMPARE(run.exitCode(), 3);
+    QVERIFY2(run.err().contains(QStringLiteral("The answer from %1 is larger than 1 MiB.")
+                                    .arg(QUrl(server.baseUrl()).authority())),
+             qPrintable(run.err()));
+    QCOMPARE(server.server().requestLog().count(object), 1);
+    const QJsonArray items = itemsOf(out);
+    QCOMPARE(fileOf(out, items.at(0)[QStringLiteral("file")]), QByteArray("image of a1"));
+    QVERIFY(items.at(1)[QStringLiteral("file")].isNull());
+}
+
+// On one disk the output folder's object is the downloaded file itself, not
+// a copy: while the second object is held, the first one placed has a
+// second name, its download's.
+void TestImportFiles::objectIsLinkedIntoTheOutputFolder()
+{
+    m_folder->setFavorites({CollectionsFolder::line(QStringLiteral("a"), 1), CollectionsFolder::line(QStringLiteral("b"), 2)});
+    ServerThread server(m_folder->root());
+    server.server().setFault(QStringLiteral("/b/image/2.jpg"), Fault::hold());
+    const QString out = m_work->filePath(QStringLiteral("out"));
+
+    ImportProcess run(m_work->path());
+    run.start(arguments(server, out));
+    QString placed;
+    const auto findPlaced = [&] {
+        const QStringList staging = QDir(m_work->path()).entryList({QStringLiteral(".vellora-import-*")},
+                                                                   QDir::Dirs | QDir::Hidden);
+        const QString candidate = staging.isEmpty() ? QString()
+            : m_work->filePath(staging.first() + QStringLiteral("/objects/Alpha_1.jpg"));
+        if (!candidate.isEmpty() && QFileInfo::exists(candidate))
+            placed = candidate;
+        return !placed.isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findPlaced(), ImportProcess::kGuardMilliseconds);
+    QCOMPARE(linksOf(placed), nlink_t(2));
+    server.server().clearFaults();
+    server.server().releaseHeld();
+    QVERIFY(run.waitForEnd());
+
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(TestFiles::fileBytes(out + QStringLiteral("/objects/Alpha_1.jpg")), QByteArray("image of a1"));
+    // The working folder has gone, and its name with it.
+    QCOMPARE(linksOf(out + QStringLiteral("/objects/Alpha_1.jpg")), nlink_t(1));
 }
 
 void TestImportFiles::helpNamesEveryExitStatus()

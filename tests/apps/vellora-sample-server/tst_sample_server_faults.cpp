@@ -612,14 +612,18 @@ void SampleServerFaults::chaosDrawsAtTheRateFromEveryFault()
     QCOMPARE(drawn.size(), Chaos::faults().size());
     const ChaosPlan always{.seed = 42, .rate = 1};
     const ChaosPlan never{.seed = 42, .rate = 0};
-    QCOMPARE(always.faultFor(QStringLiteral("/catalog.txt"), 1)->name, QStringLiteral("invalid UTF-8"));
-    QCOMPARE(never.faultFor(QStringLiteral("/catalog.txt"), 1), nullptr);
+    QCOMPARE(always.faultFor(QStringLiteral("/catalog.txt?probe=0"), 1)->name, QStringLiteral("500"));
+    QCOMPARE(never.faultFor(QStringLiteral("/catalog.txt?probe=0"), 1), nullptr);
+    // What every run asks for first is spared, or most runs would end there.
+    QCOMPARE(always.faultFor(QStringLiteral("/catalog.txt"), 1), nullptr);
+    QCOMPARE(always.faultFor(QStringLiteral("/cgi-bin/getfavorites.exe"), 3), nullptr);
 }
 
 void SampleServerFaults::chaosDrawsTheSameWhateverTheOrder()
 {
     const ChaosPlan plan{.seed = 7, .rate = 0.5};
-    const QStringList targets{catalogPath, descriptionTarget, QStringLiteral("/maps/image/zurich-1850.jpg")};
+    const QStringList targets{catalogPath + QStringLiteral("?probe=0"), descriptionTarget,
+                              QStringLiteral("/maps/image/zurich-1850.jpg")};
     ChaosDraws inOrder(plan);
     ChaosDraws shuffled(plan);
     QMap<QString, QStringList> first;

@@ -6,8 +6,10 @@
 // The server holds the request fetched ahead until the test has seen it
 // arrive, so that it has been made, whatever the fetch does with it.
 // A text answer that comes whole before its fetch waits in a file beyond
-// what is held in memory, and is read back from there.
+// what is held in memory, and is read back from there, whole or not at all.
 
+#include "ErrorOf.h"
+#include "platform/NumberedError.h"
 #include "platform/http/HttpLimits.h"
 #include "platform/http/Inet.h"
 #include "platform/http/Prefetcher.h"
@@ -17,9 +19,13 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace std::chrono_literals;
 
@@ -37,8 +43,14 @@ private slots:
     void answerIsTakenOnlyWhenFetchedAlike_data();
     void answerIsTakenOnlyWhenFetchedAlike();
     void textBeyondWhatIsHeldInMemoryIsTakenWhole();
+    void textThatCannotBeReadBackFails();
+    void failureBesideASwallowedRequestIsNotTheAnswer();
 
 private:
+    // A text answer of a few times what is held in memory, fetched ahead
+    // from `address` to its end; its text.
+    QByteArray longTextFetchedAhead(const QString &address);
+
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<ServerThread> m_server;
     std::unique_ptr<Inet> m_inet;
@@ -49,7 +61,7 @@ void TestFetchedAhead::init()
     m_folder = std::make_unique<QTemporaryDir>();
     m_server = std::make_unique<ServerThread>();
     m_inet = std::make_unique<Inet>();
-    m_inet->setTimeUnit(1ms);
+    m_inet->setTimeUnit(10ms);
     m_inet->setRequestTimeout(5000);
 }
 
@@ -107,22 +119,79 @@ void TestFetchedAhead::answerIsTakenOnlyWhenFetchedAlike()
     QCOMPARE(server.requestLog(), QStringList(requests, kCatalog));
 }
 
-void TestFetchedAhead::textBeyondWhatIsHeldInMemoryIsTakenWhole()
+QByteArray TestFetchedAhead::longTextFetchedAhead(const QString &address)
 {
     QByteArray text;
     for (int line = 1; text.size() < 5 * HttpLimits::HeldAheadText; ++line)
         text += "line " + QByteArray::number(line) + " of a long description\n";
-    const QString path = QStringLiteral("/long.txt");
-    m_server->server().setFault(path, Fault::body(text, "text/plain; charset=utf-8"));
-    const QString address = m_server->baseUrl() + path;
+    m_server->server().setFault(QUrl(address).path(), Fault::body(text, "text/plain; charset=utf-8"));
     Prefetcher &prefetcher = m_inet->prefetcher();
     prefetcher.start({{address, Prefetcher::Answer::Text, 5000, 0}}, m_folder->path());
-    // The answer comes whole before it is asked for.
     while (prefetcher.inFlight() > 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return text;
+}
+
+void TestFetchedAhead::textBeyondWhatIsHeldInMemoryIsTakenWhole()
+{
+    // The answer comes whole before it is asked for.
+    const QString path = QStringLiteral("/long.txt");
+    const QString address = m_server->baseUrl() + path;
+    const QByteArray text = longTextFetchedAhead(address);
 
     QCOMPARE(m_inet->openUrl(address), QString::fromUtf8(text));
     QCOMPARE(m_server->server().requestLog(), QStringList{path});
+}
+
+void TestFetchedAhead::textThatCannotBeReadBackFails()
+{
+    // The file a long answer waited in is cut short behind the component's
+    // back: the fetch fails rather than hand over the part still in memory.
+    const QString address = m_server->baseUrl() + QStringLiteral("/long.txt");
+    longTextFetchedAhead(address);
+    // The file may have no name of its own (O_TMPFILE): it is found among
+    // this process's open files.
+    int cut = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &descriptor : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString file = descriptors.filePath(descriptor);
+        if (QFileInfo(file).symLinkTarget().startsWith(m_folder->path() + u'/')) {
+            QVERIFY(QFile::resize(file, 10));
+            ++cut;
+        }
+    }
+    QCOMPARE(cut, 1);
+
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(address); }, &description), ErrorNumber::InetWriteFailed);
+    QVERIFY2(description.startsWith(QStringLiteral("The answer from %1 could not be read back from its file: 10 of its ")
+                                        .arg(QUrl(m_server->baseUrl()).authority())),
+             qPrintable(description));
+}
+
+void TestFetchedAhead::failureBesideASwallowedRequestIsNotTheAnswer()
+{
+    // The request ahead gets nothing for a second, so the fetch asks again
+    // beside it; the second request, on a new connection, is reset at
+    // once. The request ahead still answers: its answer is the fetch's.
+    SampleServer &server = m_server->server();
+    QVERIFY(!m_inet->openUrl(m_server->baseUrl() + kCatalog).isEmpty()); // how long answers take here
+    const QString path = QStringLiteral("/maps/image/zurich-1850.jpg");
+    const QString address = m_server->baseUrl() + path;
+    server.setFault(path, Fault::delay(1000));
+    server.setConnectionFault(server.connectionCount() + 1, Fault::reset());
+    m_inet->prefetcher().start({{address, Prefetcher::Answer::Bytes, 5000, 0}}, m_folder->path());
+
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    const QByteArray object = TestFiles::fileBytes(ServerThread::sampleDataRoot() + path);
+    QString failure;
+    qint64 written = 0;
+    const qint32 error = errorOf([&] { written = m_inet->openUrl(address, sink); }, &failure);
+    QVERIFY2(error == 0, qPrintable(failure));
+    QCOMPARE(written, qint64(object.size()));
+    QCOMPARE(sink.data(), object);
+    QCOMPARE(server.requestLog(), (QStringList{kCatalog, path, path}));
 }
 
 QTEST_GUILESS_MAIN(TestFetchedAhead)

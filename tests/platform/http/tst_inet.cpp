@@ -1,4 +1,5 @@
 #include "ErrorOf.h"
+#include "platform/http/HttpLimits.h"
 #include "platform/http/Inet.h"
 #include "platform/NumberedError.h"
 
@@ -68,6 +69,9 @@ private slots:
     void requestsShareOneConnection();
     void httpsAddressIsFetched();
     void untrustedCertificateIsRefused();
+    void addressLibcurlRefusesFailsAtOnce();
+    void trustedAuthoritiesReplaceTheSystems_data();
+    void trustedAuthoritiesReplaceTheSystems();
     void invalidAddresses_data();
     void invalidAddresses();
     void refusedConnection();
@@ -88,8 +92,8 @@ void TestInet::init()
 {
     m_server = std::make_unique<ServerThread>();
     m_inet = std::make_unique<Inet>();
-    // Time-outs in milliseconds instead of seconds.
-    m_inet->setTimeUnit(1ms);
+    // A hundredth of the program's second: the low-speed window is 300 ms.
+    m_inet->setTimeUnit(10ms);
     m_inet->setRequestTimeout(5000);
 }
 
@@ -209,18 +213,32 @@ void TestInet::silentServerTimesOut()
 void TestInet::endlessBodyTimesOut_data()
 {
     QTest::addColumn<bool>("asBytes");
-    QTest::newRow("text") << false;
-    QTest::newRow("bytes") << true;
+    QTest::addColumn<int>("unitMs");
+    QTest::addColumn<int>("windowUnits"); // of the low-speed rule
+    QTest::newRow("text") << false << 10 << HttpLimits::LowSpeedWindowUnits;
+    QTest::newRow("bytes") << true << 10 << HttpLimits::LowSpeedWindowUnits;
+    // The program's own unit, where the floor is 1 KiB a second; a window
+    // of 2 seconds rather than 30, so that the row takes seconds.
+    QTest::newRow("bytes, at the program's own unit") << true << 1000 << 2;
 }
 
 void TestInet::endlessBodyTimesOut()
 {
     QFETCH(bool, asBytes);
-    // One byte every 5 ms never goes silent for 200 units, and never makes
-    // 1 KiB in them either.
+    QFETCH(int, unitMs);
+    QFETCH(int, windowUnits);
+    // One byte every 5 ms, 200 bytes a second: never silent for the
+    // time-out, always below the floor.
     const QString path = QStringLiteral("/maps/image/zurich-1850.jpg");
     m_server->server().setFault(path, Fault::slowBody());
-    m_inet->setRequestTimeout(200);
+    m_inet->setTimeUnit(std::chrono::milliseconds(unitMs));
+    m_inet->setLowSpeedWindow(windowUnits);
+    m_inet->setRequestTimeout(600);
+    // A rule that does not hold would let the trickle run for ever.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [this] { m_inet->cancel(); });
+    guard.start(std::chrono::minutes(1));
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
     QString description;
@@ -231,8 +249,9 @@ void TestInet::endlessBodyTimesOut()
                      m_inet->openUrl(m_server->baseUrl() + path);
              }, &description),
              ErrorNumber::InetTimeout);
-    QCOMPARE(description, QStringLiteral("The request to %1 timed out: less than 1 KiB arrived in 200 seconds")
-                              .arg(hostOf(*m_server)));
+    QCOMPARE(description, QStringLiteral("The request to %1 timed out: less than 1 KiB a second arrived for %2 seconds")
+                              .arg(hostOf(*m_server))
+                              .arg(windowUnits));
     QVERIFY(!m_inet->stillExecuting());
 }
 
@@ -333,6 +352,48 @@ void TestInet::untrustedCertificateIsRefused()
     const QString prefix = QStringLiteral("The request to %1 failed: ").arg(QUrl(secure.baseUrl()).authority());
     QVERIFY2(description.startsWith(prefix) && description.size() > prefix.size(), qPrintable(description));
     QVERIFY2(!description.endsWith(u'.'), qPrintable(description));
+}
+
+void TestInet::addressLibcurlRefusesFailsAtOnce()
+{
+    // libcurl takes no address beyond 8 MB: the request is never made, and
+    // says so, rather than run without its address.
+    const QString address = m_server->baseUrl() + u'/' + QString(9 * 1024 * 1024, u'a');
+    m_server->server().clearRequestLog();
+    QString description;
+    QCOMPARE(errorOf([&] { m_inet->openUrl(address); }, &description), ErrorNumber::InetNetworkError);
+    QCOMPARE(description, QStringLiteral("The request to %1 could not be made: A libcurl function was given a bad argument")
+                              .arg(hostOf(*m_server)));
+    QCOMPARE(m_server->server().requestLog(), QStringList());
+    QVERIFY(!m_inet->stillExecuting());
+}
+
+void TestInet::trustedAuthoritiesReplaceTheSystems_data()
+{
+    QTest::addColumn<bool>("signerTrusted");
+    QTest::newRow("another authority only") << false;
+    QTest::newRow("the signer among others") << true;
+}
+
+void TestInet::trustedAuthoritiesReplaceTheSystems()
+{
+    // The authorities given are the only ones: a server signed by none of
+    // them is refused, whatever the system trusts.
+    QFETCH(bool, signerTrusted);
+    ServerThread secure(ServerThread::sampleDataRoot(), ServerThread::Scheme::Https);
+    QByteArray authorities = TestTls::otherAuthority().toPem();
+    if (signerTrusted)
+        authorities += TestTls::certificate().toPem();
+    m_inet->setTrustedAuthorities(authorities);
+    QString description;
+    const qint32 error = errorOf([&] { m_inet->openUrl(secure.baseUrl() + QStringLiteral("/catalog.txt")); }, &description);
+    if (signerTrusted) {
+        QVERIFY2(error == 0, qPrintable(description));
+    } else {
+        QCOMPARE(error, ErrorNumber::InetNetworkError);
+        QCOMPARE(description, QStringLiteral("The request to %1 failed: SSL certificate problem: self-signed certificate")
+                                  .arg(QUrl(secure.baseUrl()).authority()));
+    }
 }
 
 void TestInet::invalidAddresses_data()

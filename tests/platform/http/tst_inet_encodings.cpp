@@ -82,7 +82,7 @@ void TestInetEncodings::init()
 {
     m_server->server().clearFaults();
     m_inet = std::make_unique<Inet>();
-    m_inet->setTimeUnit(1ms);
+    m_inet->setTimeUnit(10ms);
     m_inet->setRequestTimeout(5000);
 }
 

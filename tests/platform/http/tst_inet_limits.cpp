@@ -107,16 +107,16 @@ void TestInetLimits::init()
 {
     m_server->server().clearFaults();
     m_inet = std::make_unique<Inet>();
-    m_inet->setTimeUnit(1ms);
+    m_inet->setTimeUnit(10ms);
     m_inet->setRequestTimeout(5000);
 }
 
 void TestInetLimits::slowSteadyAnswerCompletes()
 {
-    // 2 KiB every 5 ms: the 512 pieces of 1 MiB take at least 2.56 s, more
-    // than ten stretches of 200 units, and every stretch brings more than
-    // 1 KiB.
-    const int timeout = 200;
+    // 2 KiB every 5 ms, 400 KiB a second, four times the floor at this unit:
+    // the 512 pieces of 1 MiB take at least 2.56 s, more than eight windows
+    // of the low-speed rule and ten time-outs.
+    const int timeout = 20;
     m_server->server().setFault(kLarge, Fault::pacedBody(2048));
     m_inet->setRequestTimeout(timeout);
 
@@ -127,7 +127,7 @@ void TestInetLimits::slowSteadyAnswerCompletes()
     QString failure;
     const qint32 error = errorOf([&] { m_inet->openUrl(m_server->baseUrl() + kLarge, sink); }, &failure);
     QVERIFY2(error == 0, qPrintable(failure));
-    QVERIFY(clock.elapsed() > 10 * timeout);
+    QVERIFY(clock.elapsed() > 10 * timeout * m_inet->timeUnit().count());
     QCOMPARE(sink.data(), textOfSize(kLargeSize));
 }
 
