@@ -22,9 +22,11 @@ QString sizeText(qint64 bytes)
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat);
 }
 
-QString noRoomMessage(const QString &what, const QString &folder, qint64 needed, qint64 free)
+QString noRoomMessage(const QString &what, const QString &folder, qint64 needed, qint64 free, bool more)
 {
-    const QString need = needed < 0 ? QStringLiteral("more than that") : sizeText(needed);
+    const QString need = needed < 0 ? QStringLiteral("more than that")
+        : more                      ? sizeText(needed) + QStringLiteral(" more")
+                                    : sizeText(needed);
     return QStringLiteral("The disk is full: %1 needs %2 in %3, where %4 are free")
         .arg(what, need, folder, sizeText(qMax<qint64>(free, 0)));
 }

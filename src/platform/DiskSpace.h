@@ -16,7 +16,8 @@ std::optional<qint64> freeBytes(const QString &folder);
 QString sizeText(qint64 bytes);
 
 // The message of a write that found no room: `what` needs `needed` bytes
-// (-1: more than was free) in `folder`, where `free` were left.
-QString noRoomMessage(const QString &what, const QString &folder, qint64 needed, qint64 free);
+// (-1: more than was free; `more`: beyond what it has written already) in
+// `folder`, where `free` were left.
+QString noRoomMessage(const QString &what, const QString &folder, qint64 needed, qint64 free, bool more = false);
 
 } // namespace DiskSpace

@@ -156,6 +156,7 @@ TransferEnding AnswerBody::roomFor(QIODevice &to, qint64 needed, bool neededKnow
     m_spaceFolder = folder;
     m_spaceNeeded = neededKnown ? needed : -1;
     m_spaceFree = *free;
+    m_spaceUsed = &to == m_sink ? m_written : 0;
     return TransferEnding::NoSpace;
 }
 
@@ -210,6 +211,7 @@ TransferEnding AnswerBody::copyTo(QIODevice &to, qint64 &copied)
         }
         if (!write(to, part)) {
             const TransferEnding full = roomFor(to, total - copied, true);
+            m_spaceUsed = copied;
             return full == TransferEnding::None ? TransferEnding::WriteFailed : full;
         }
         copied += part.size();

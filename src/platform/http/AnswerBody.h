@@ -59,6 +59,8 @@ public:
     QString spaceFolder() const { return m_spaceFolder; }
     qint64 spaceNeeded() const { return m_spaceNeeded; }
     qint64 spaceFree() const { return m_spaceFree; }
+    // What of the body was written before the room ran out.
+    qint64 spaceUsedAlready() const { return m_spaceUsed; }
     QString decodeFailure() const { return m_decoder ? m_decoder->failure() : QString(); }
     QByteArray contentEncoding() const { return m_contentEncoding; }
 
@@ -96,6 +98,7 @@ private:
     QString m_spaceFolder;
     qint64 m_spaceNeeded = 0;
     qint64 m_spaceFree = 0;
+    qint64 m_spaceUsed = 0;
     QByteArray m_contentEncoding;
     std::unique_ptr<ContentDecoder> m_decoder;
     QString m_writeError;

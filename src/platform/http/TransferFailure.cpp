@@ -80,7 +80,7 @@ void raiseEnding(const Transfer &transfer, const QString &host)
         const AnswerBody &body = transfer.body();
         raiseError(ErrorNumber::InetWriteFailed,
                    DiskSpace::noRoomMessage(QStringLiteral("the answer from %1").arg(host), body.spaceFolder(),
-                                            body.spaceNeeded(), body.spaceFree()));
+                                            body.spaceNeeded(), body.spaceFree(), body.spaceUsedAlready() > 0));
     }
     case TransferEnding::UnaskedTransferCoding:
         raiseError(ErrorNumber::InetNetworkError,
