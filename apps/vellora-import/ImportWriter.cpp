@@ -86,7 +86,7 @@ ImportWriter::Outcome ImportWriter::write(const QString &outDir)
         return m_outcome;
     }
     m_staging = staging->path();
-    m_target = target.filePath();
+    m_parent = parent;
     m_fileRights = std::filesystem::perms(0666 & ~userUmask());
 
     try {
@@ -236,6 +236,6 @@ void ImportWriter::throwIfNoRoom(const QString &name, qint64 size) const
     const std::optional<qint64> free = DiskSpace::freeBytes(m_staging);
     if (free && *free < size)
         throw std::runtime_error(
-            DiskSpace::noRoomMessage(QStringLiteral("the object ") + name, QFileInfo(m_target).absolutePath(), size, *free)
+            DiskSpace::noRoomMessage(QStringLiteral("the object ") + name, m_parent, size, *free)
                 .toStdString());
 }

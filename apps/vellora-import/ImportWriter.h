@@ -48,7 +48,7 @@ private:
     QString m_server;
     std::function<bool()> m_interrupted;
     QString m_staging;
-    QString m_target; // the output folder, as messages name it
+    QString m_parent; // the folder the output folder goes into, as messages name it
     std::filesystem::perms m_fileRights = std::filesystem::perms::none; // of a new file
     QHash<QString, QString> m_copied; // local path -> path inside the folder
     Outcome m_outcome;

@@ -24,7 +24,7 @@ inline constexpr qint64 DefaultTextAnswerLimit = 32 * 1024 * 1024;
 // Byte answers go to a file: beyond this they fail (before a byte is written
 // when the answer announces its length). Archival masters run to a few GiB
 // (a 600 ppi colour scan of an A0 sheet, uncompressed, is about 1.6 GiB; a
-// 16-bit one 3.2 GiB); four times that leaves room for the largest a
+// 16-bit one 3.1 GiB); four times that leaves room for the largest a
 // collection holds, and still stops a server that would send without end
 // long before most disks fill. A setting (LargestObjectMiB) changes it.
 inline constexpr qint64 DefaultByteAnswerLimit = 16LL * 1024 * 1024 * 1024;

@@ -80,9 +80,9 @@ public:
     // Fetch as bytes: the body is written to `sink` as it arrives; returns the
     // number of bytes written. An answer with an HTTP error status (400 and
     // above) counts as empty: nothing is written and 0 is returned (and its
-    // body is not read past a few KiB). On a failure part of the body may
-    // already be in `sink`; callers that write files write into an
-    // AtomicFile and drop it. The request asks for the body as it is
+    // body is not read past HttpLimits::ErrorBodyLimit, 64 KiB). On a
+    // failure part of the body may already be in `sink`; callers that write
+    // files write into an AtomicFile and drop it. The request asks for the body as it is
     // (identity encoding): an answer compressed all the same fails before
     // anything is written. A body beyond byteAnswerLimit() fails with
     // InetTooLarge, before a byte is written when it announces its length.
