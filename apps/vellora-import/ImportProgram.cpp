@@ -137,9 +137,6 @@ int import(ImportOptions options, bool windowed)
     const auto removeWorkingFolder = qScopeGuard([] { WorkingFolder::removeProcessFolders(); });
     const Messages messages(windowed, interrupts);
     const auto interrupted = [&interrupts] { return interrupts.isInterrupted(); };
-    // Ctrl-C and SIGTERM abandon the request under way at once, so that a
-    // server that does not answer cannot keep the run waiting.
-    QObject::connect(&interrupts, &InterruptWatcher::interrupted, [] { Inet::instance().cancel(); });
     if (windowed)
         rejectDialogsWhenInterrupted(interrupts);
     ImportWriter::removeLeftovers(options.outDir);
@@ -169,6 +166,12 @@ int import(ImportOptions options, bool windowed)
     UrlKeepingScreens screens(windowed ? *forms : *unattended);
     Vellora vellora;
     VelloraSeams::attachScreens(vellora, screens);
+    // Ctrl-C and SIGTERM abandon the request under way at once, in the
+    // wizard and while the objects are read, so that a server that does not
+    // answer cannot keep the run waiting.
+    const QMetaObject::Connection stopsRequests = QObject::connect(
+        &interrupts, &InterruptWatcher::interrupted, [&vellora] { VelloraSeams::cancelRequest(vellora); });
+    const auto velloraGoes = qScopeGuard([stopsRequests] { QObject::disconnect(stopsRequests); });
 
     if (!vellora.startWizard(options.hostVersion)) {
         // In windows the user cancelled or has already seen why it stopped.

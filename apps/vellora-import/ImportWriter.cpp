@@ -4,6 +4,7 @@
 #include "item/Item.h"
 #include "platform/DiskSpace.h"
 #include "platform/NumberedError.h"
+#include "platform/http/RequestCancelled.h"
 #include "platform/ProcessFolder.h"
 
 #include <QDir>
@@ -110,9 +111,11 @@ ImportWriter::Outcome ImportWriter::write(const QString &outDir)
             m_outcome.error = QStringLiteral("Cannot write manifest.json: ") + file.errorString();
             return m_outcome;
         }
-    } catch (const NumberedError &e) {
+    } catch (const RequestCancelled &) {
         // Ctrl-C abandons the request under way, which ends here: that is
         // an interruption, not a failure.
+        return m_outcome;
+    } catch (const NumberedError &e) {
         if (!interrupted())
             m_outcome.error = e.description();
         return m_outcome;

@@ -1,8 +1,11 @@
 #include "collection/ContentCollection.h"
 
 #include "collection/Metadata.h"
+#include "collection/ServerRequests.h"
+#include "collection/ServerSession.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
+#include "platform/http/RequestCancelled.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 
@@ -13,32 +16,32 @@ ContentCollection::ContentCollection()
     items.resize(2);
 }
 
+ContentCollection::ContentCollection(WorkingFolder &downloads)
+    : ContentCollection()
+{
+    folder = &downloads;
+}
+
 ContentCollection::~ContentCollection() = default;
 
 bool ContentCollection::Initialize(Inet &inetTemp)
 {
     inet = &inetTemp;
+    meta->m_inet = &inetTemp;
     // A failed lookup has shown its own message; the caller only learns
     // that the collection is not usable.
     return fetchCatalog();
 }
 
-QString ContentCollection::catalogAddress(const QString &serverUrl)
-{
-    return serverUrl + QStringLiteral("/") + QStringLiteral("catalog.txt");
-}
-
 bool ContentCollection::fetchCatalog()
 {
     try {
-        const QString text = inet->openUrl(catalogAddress(szURL));
+        const QString text = inet->fetchText(ServerRequests::catalogue(szURL));
         szCollectionName = parseCatalog(text);
         if (szCollectionName.isEmpty())
             raiseCatalogUnusable();
         return true;
     } catch (const NumberedError &error) {
-        if (error.number() == ErrorNumber::InetCancelled)
-            throw; // the run is stopping: nothing to show
         showError(error.description() + QStringLiteral(" while attempting to get Collection Name."));
         return false;
     }
@@ -96,18 +99,17 @@ bool ContentCollection::addItem(const QString &szObject, const QString &szIcon, 
     items.emplace_back();
 
     bool result = true;
-    items[slot] = std::make_shared<Item>();
+    items[slot] = std::make_shared<Item>(ServerSession{inet, folder, szURL});
     Item &item = *items[slot];
     try {
         if (!item.Init(szCollectionName, szIcon, szObject, szMetadata, meta))
             result = false;
         item.downloadMetadata(meta);
         item.getIcon();
-    } catch (const NumberedError &error) {
-        // A cancelled request stops the run: the favourite under way is not
-        // kept half loaded, as a Cancel between two favourites keeps none.
-        if (error.number() == ErrorNumber::InetCancelled)
-            items.erase(items.begin() + std::ptrdiff_t(slot));
+    } catch (const RequestCancelled &) {
+        // The run is stopping: the favourite under way is not kept half
+        // loaded, as a Cancel between two favourites keeps none.
+        items.erase(items.begin() + std::ptrdiff_t(slot));
         throw;
     }
     return result;

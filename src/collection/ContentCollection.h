@@ -9,6 +9,7 @@
 class Inet;
 class Item;
 class Metadata;
+class WorkingFolder;
 
 // One collection of the user's favourites: its display name from the
 // server's catalogue, its field configuration, and its items in the order
@@ -16,7 +17,10 @@ class Metadata;
 class ContentCollection
 {
 public:
+    // Its items have no folder to download into.
     ContentCollection();
+    // Its items download into `downloads`.
+    explicit ContentCollection(WorkingFolder &downloads);
     ~ContentCollection();
     ContentCollection(const ContentCollection &) = delete;
     ContentCollection &operator=(const ContentCollection &) = delete;
@@ -26,9 +30,9 @@ public:
     QString szURL;      // the server URL as chosen on the welcome page
     std::shared_ptr<Metadata> meta;
 
+    // The collection, its configuration and its items make their requests
+    // through `inetTemp`.
     bool Initialize(Inet &inetTemp);
-    // Where Initialize() asks for the catalogue, for every collection of a server.
-    static QString catalogAddress(const QString &serverUrl);
     qint32 numItems() const;
     qint32 numItemsDis() const;
     std::shared_ptr<Item> retrieveDisItem(qint32 iIndex) const;
@@ -48,4 +52,5 @@ private:
     // Shared: a host may keep an item after the collection has gone.
     std::vector<std::shared_ptr<Item>> items; // slot 0 and the last slot stay empty
     Inet *inet = nullptr;
+    WorkingFolder *folder = nullptr;
 };

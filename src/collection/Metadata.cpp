@@ -1,32 +1,29 @@
 #include "collection/Metadata.h"
 
 #include "collection/ConfigFileFormat.h"
+#include "collection/ServerRequests.h"
 #include "platform/http/Inet.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
-#include "platform/ServerAddress.h"
 
 #include <utility>
 
-QString Metadata::configAddress(const QString &serverUrl, const QString &rootdir)
+Metadata::Metadata(Inet &inet)
+    : m_inet(&inet)
 {
-    return ServerAddress::join(serverUrl, rootdir + QStringLiteral("/index/etc/config.txt"));
 }
 
 bool Metadata::getConfigFile()
 {
-    Inet &inet = Inet::instance();
-    const QString address = configAddress(HomeInURL, Rootdir);
+    if (!m_inet)
+        return false; // made outside a collection: nobody to ask, as when a fetch fails
 
     QString text;
     for (;;) {
         try {
-            inet.setProtocol(Inet::ProtocolHttp);
-            text = inet.openUrl(ServerAddress::onServer(address, HomeInURL));
+            text = m_inet->fetchText(ServerRequests::configuration(HomeInURL, Rootdir));
             break;
         } catch (const NumberedError &error) {
-            if (error.number() == ErrorNumber::InetCancelled)
-                throw; // the run is stopping: nothing to show
             if (error.number() != ErrorNumber::InetStillExecuting)
                 return false;
             // Another request is waiting further down: the user decides
@@ -36,7 +33,7 @@ bool Metadata::getConfigFile()
                 QStringLiteral("Error"), Prompt::Buttons::YesNo, Prompt::Icon::None);
             if (answer != Prompt::Answer::Yes)
                 return false;
-            inet.cancel();
+            m_inet->cancel();
         }
     }
 

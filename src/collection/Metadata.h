@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class Inet;
+
 // One recorded line of a collection's field configuration: its ten columns
 // in line order and the display flag.
 struct ConfigField
@@ -31,13 +33,17 @@ struct ConfigField
 class VELLORA_API Metadata
 {
 public:
+    // A configuration of its own, outside any collection: it has no HTTP
+    // component, so getConfigFile() fails as a failed fetch does.
+    Metadata() = default;
+    // One that asks `inet` for its file.
+    explicit Metadata(Inet &inet);
+
     QString HomeInURL;
     QString Rootdir;
     qint32 countFields = 0;
 
     bool getConfigFile();
-    // Where getConfigFile() asks for the configuration.
-    static QString configAddress(const QString &serverUrl, const QString &rootdir);
     QString returnFieldName(qint32 index) const;
     QString returnFieldNickName(qint32 index) const;
     bool returnDisplay(qint32 index) const;
@@ -47,10 +53,12 @@ public:
 
 private:
     friend struct MetadataInternals;
+    friend class ContentCollection; // hands it the component the collection is given
 
     bool parseConfigFile(const QString &text);
     const ConfigField &fieldAt(qint32 index) const;
     ConfigField &fieldAt(qint32 index);
 
     std::vector<ConfigField> fields; // the slots; their number is the capacity
+    Inet *m_inet = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/WizardCourse.h"
 
 #include "collection/ContentCollection.h"
+#include "collection/ServerRequests.h"
 #include "core/FavoritesFormat.h"
 #include "core/PrefetchPlans.h"
 #include "platform/GeneralFunctions.h"
@@ -12,6 +13,7 @@
 #include "item/PageBudget.h"
 #include "platform/http/Inet.h"
 #include "platform/http/Prefetcher.h"
+#include "platform/http/RequestCancelled.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
 #include "platform/ServerAddress.h"
@@ -25,8 +27,6 @@ const QString kParsingFailed = QStringLiteral(
     "from a Collection.  Please review My Favorites, delete any invalid items and rerun the import "
     "wizard.");
 const QString kFetchMessage = QStringLiteral("Getting information from My Favorites. . .");
-
-constexpr int kFavoritesTimeoutSeconds = 120;
 
 // Failures of the HTTP component that mean there is no server at that
 // address get the same message as an empty page.
@@ -43,21 +43,18 @@ bool WizardCourse::getFavorites()
     colCollections.clear();
     colCollections.resize(2);
     ProgressScreen &progress = m_screens->progress();
-    // A cancel, or a failure that parsing has reported already, shows nothing
-    // more. Kept apart from the error's number, which a server's status can
-    // share.
+    // A failure that parsing has reported already shows nothing more. Kept
+    // apart from the error's number, which a server's status can share.
     bool saidAlready = false;
+    // The display's Cancel abandons the request under way at once.
+    progress.setCancelAction([&inet = m_inet] { inet.cancel(); });
     try {
         progress.setupProgress(kFetchMessage, 1);
 
-        Inet &inet = Inet::instance();
-        inet.setProtocol(Inet::ProtocolHttp);
-        inet.setRequestTimeout(kFavoritesTimeoutSeconds);
         QString page;
         try {
-            page = inet.openUrl(szServerURL + QStringLiteral("/cgi-bin/getfavorites.exe"));
+            page = m_inet.fetchText(ServerRequests::favorites(szServerURL));
         } catch (const NumberedError &e) {
-            saidAlready = e.number() == ErrorNumber::InetCancelled;
             if (meansServerNotFound(e.number()))
                 raiseError(ErrorNumber::ServerNotFound, kServerNotFound);
             throw;
@@ -79,13 +76,14 @@ bool WizardCourse::getFavorites()
 
         // Every request of the loading is known now: they are fetched ahead
         // while the favourites are read one after the other.
-        PrefetchPlans::fetchAhead(PrefetchPlans::loading(favorites, szServerURL, inet.requestTimeout()));
+        PrefetchPlans::fetchAhead(m_inet, m_folder,
+                                  PrefetchPlans::loading(favorites, szServerURL, m_inet.requestTimeout(), m_folder));
         // The pages of compound objects are bounded for the whole loading,
         // not for each favourite alone: many favourites that fan out must not
         // multiply the requests and the memory.
         const ScopedPageBudget pageBudget;
         const bool parsed = parseFavorites(favorites);
-        inet.prefetcher().dropAll(); // what the loading did not ask for
+        m_inet.prefetcher().dropAll(); // what the loading did not ask for
         if (!parsed) {
             saidAlready = true;
             raiseError(ErrorNumber::FavoritesNotRead);
@@ -96,6 +94,8 @@ bool WizardCourse::getFavorites()
             total += colCollections[std::size_t(c)]->numItems();
         iItemCount = total;
         return true;
+    } catch (const RequestCancelled &) {
+        // The user stopped the run: there is nothing to say.
     } catch (const NumberedError &e) {
         if (!saidAlready)
             showError(e.description());
@@ -144,10 +144,9 @@ bool WizardCourse::parseFavorites(const QString &favorites)
         }
         progress.unload();
         return true;
-    } catch (const NumberedError &error) {
-        // A cancelled request ends the loading as Cancel does.
-        if (error.number() == ErrorNumber::InetCancelled)
-            return false;
+    } catch (const RequestCancelled &) {
+        return false; // a cancelled request ends the loading as Cancel does
+    } catch (const NumberedError &) {
         showError(kParsingFailed);
         progress.unload();
         return false;
@@ -163,22 +162,20 @@ qint32 WizardCourse::addCollection(const QString &alias)
     const qint32 n = lNumCollections;
     try {
         colCollections.resize(std::size_t(n) + 2); // the new entry n + 1 is empty
-        colCollections[std::size_t(n)] = std::make_shared<ContentCollection>();
+        colCollections[std::size_t(n)] = std::make_shared<ContentCollection>(m_folder);
         ContentCollection &collection = *colCollections[std::size_t(n)];
         collection.szURL = szServerURL;
         collection.szRootdir = alias;
-        if (!collection.Initialize(Inet::instance()))
+        if (!collection.Initialize(m_inet))
             raiseError(ErrorNumber::NoFavorites); // the collection has shown its own message
-        Inet::instance().prefetcher().passBarrier(); // the loading goes on with this collection
+        m_inet.prefetcher().passBarrier(); // the loading goes on with this collection
         collection.retrieveMetadataFields();
         lNumCollections = n + 1;
         return n;
-    } catch (const NumberedError &error) {
+    } catch (const RequestCancelled &) {
         colCollections.resize(std::size_t(n) + 1);
         colCollections[std::size_t(n)].reset();
-        if (error.number() == ErrorNumber::InetCancelled)
-            throw; // the run is stopping, not this collection failing
-        return -1;
+        throw; // the run is stopping, not this collection failing
     } catch (...) {
         colCollections.resize(std::size_t(n) + 1);
         colCollections[std::size_t(n)].reset();

@@ -1,13 +1,11 @@
 #include "core/PrefetchPlans.h"
 
-#include "collection/ContentCollection.h"
-#include "collection/Metadata.h"
+#include "collection/ServerRequests.h"
 #include "core/FavoritesFormat.h"
 #include "core/Vellora.h"
 #include "item/Item.h"
 #include "platform/GeneralFunctions.h"
 #include "platform/NumberedError.h"
-#include "platform/ServerAddress.h"
 #include "platform/WorkingFolder.h"
 #include "platform/http/Inet.h"
 
@@ -16,35 +14,45 @@
 namespace {
 
 using Step = Prefetcher::Step;
-using Answer = Prefetcher::Answer;
 
 // A collection's item slots are numbered in 16 bits: the loading stops at
 // the favourite that would need slot 32767.
 constexpr qint32 kMostItemsOfCollection = 32766;
 
-// The address as the component will be asked for it; empty when the course
-// refuses it before asking.
-QString onServer(const QString &address, const QString &serverUrl)
+// The plan's steps in the order the course makes its requests, each with
+// the time-out it will be made with: its own, or the one the requests
+// before it left in force.
+class PlanInOrder
 {
-    try {
-        return ServerAddress::onServer(address, serverUrl);
-    } catch (const NumberedError &) {
-        return {};
+public:
+    explicit PlanInOrder(int timeoutInForce)
+        : m_inForce(timeoutInForce)
+    {
     }
-}
+
+    void add(const HttpRequest &request, qint32 favourite, bool barrier = false)
+    {
+        const int timeout = request.timeoutWith(m_inForce);
+        m_inForce = request.timeoutLeft(m_inForce);
+        // One the component refuses at once is asked for all the same, and
+        // sets its time-outs as well; it is only not fetched ahead.
+        if (!request.leavesItsServer())
+            m_plan.append({request.address, request.kind, timeout, favourite, barrier});
+    }
+    QList<Step> plan() const { return m_plan; }
+
+private:
+    int m_inForce;
+    QList<Step> m_plan;
+};
 
 } // namespace
 
-QList<Step> PrefetchPlans::loading(const QString &favorites, const QString &serverUrl, int timeoutInForce)
+QList<Step> PrefetchPlans::loading(const QString &favorites, const QString &serverUrl, int timeoutInForce,
+                                   WorkingFolder &folder)
 {
-    QList<Step> plan;
-    const auto add = [&plan, &serverUrl](const QString &address, Answer answer, int timeout, qint32 favourite,
-                                         bool barrier = false) {
-        if (const QString fetched = onServer(address, serverUrl); !fetched.isEmpty())
-            plan.append({fetched, answer, timeout, favourite, barrier});
-    };
+    PlanInOrder plan(timeoutInForce);
     QHash<QString, qint32> itemsOf; // alias -> its favourites so far
-    int timeout = timeoutInForce;   // a request that sets none inherits the last one's
     try {
         qsizetype pos = 1;
         for (qint32 favourite = 0; pos < favorites.size(); ++favourite) {
@@ -53,38 +61,34 @@ QList<Step> PrefetchPlans::loading(const QString &favorites, const QString &serv
             const FavoritesFormat::Favorite read = FavoritesFormat::readFavorite(line);
             pos = end + 1;
             if (!itemsOf.contains(read.alias)) {
-                plan.append({ContentCollection::catalogAddress(serverUrl), Answer::Text, timeout, favourite, true});
-                add(Metadata::configAddress(serverUrl, read.alias), Answer::Text, timeout, favourite);
+                plan.add(ServerRequests::catalogue(serverUrl), favourite, true);
+                plan.add(ServerRequests::configuration(serverUrl, read.alias), favourite);
             }
             if (++itemsOf[read.alias] > kMostItemsOfCollection)
                 break;
-            const QString object = ServerAddress::join(serverUrl, read.objectPath);
-            if (GeneralFunctions::getExtension(object) == u"XML" && Item::hasLocalFileFor(object))
-                add(object, Answer::Bytes, Item::DownloadTimeout, favourite);
-            add(Item::descriptionAddress(serverUrl, read.alias, read.pointer), Answer::Text,
-                Item::DescriptionTimeout, favourite);
-            timeout = Item::LaterTimeout;
-            const QString icon = ServerAddress::join(serverUrl, read.iconPath);
+            const QString object = ServerRequests::addressOf(serverUrl, read.objectPath);
+            if (GeneralFunctions::getExtension(object) == u"XML" && Item::hasLocalFileFor(object, &folder))
+                plan.add(ServerRequests::download(object, serverUrl), favourite);
+            plan.add(ServerRequests::description(serverUrl, read.alias, read.pointer), favourite);
+            const QString icon = ServerRequests::addressOf(serverUrl, read.iconPath);
             if (icon.size() > Item::MostAddressLength)
                 break; // its local name cannot be made: the loading stops
-            if (!Item::hasLocalFileFor(icon))
-                continue;
-            add(icon, Answer::Bytes, Item::DownloadTimeout, favourite);
-            timeout = Item::DownloadTimeout;
+            if (Item::hasLocalFileFor(icon, &folder))
+                plan.add(ServerRequests::download(icon, serverUrl), favourite);
         }
     } catch (const NumberedError &) {
         // The loading stops at a line it cannot read.
     }
-    return plan;
+    return plan.plan();
 }
 
-QList<Step> PrefetchPlans::objects(const Vellora &vellora)
+QList<Step> PrefetchPlans::objects(const Vellora &vellora, int timeoutInForce)
 {
-    QList<Step> plan;
+    PlanInOrder plan(timeoutInForce);
     qint32 counted = 0;
     const auto add = [&plan, &counted](const Item &item) {
-        if (const QString address = item.objectAddressToFetch(); !address.isEmpty())
-            plan.append({address, Answer::Bytes, Item::DownloadTimeout, counted++});
+        if (const std::optional<HttpRequest> request = item.objectRequestToFetch())
+            plan.add(*request, counted++);
     };
     const qint32 count = vellora.returnNumItems();
     for (qint32 i = 1; i <= count; ++i) {
@@ -98,10 +102,10 @@ QList<Step> PrefetchPlans::objects(const Vellora &vellora)
                 add(*page);
         }
     }
-    return plan;
+    return plan.plan();
 }
 
-void PrefetchPlans::fetchAhead(const QList<Step> &plan)
+void PrefetchPlans::fetchAhead(Inet &inet, WorkingFolder &folder, const QList<Step> &plan)
 {
-    Inet::instance().prefetcher().start(plan, WorkingFolder::instance().path());
+    inet.prefetcher().start(plan, folder.path());
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 // The wizard course reaches its pages only through these interfaces, so it
@@ -35,6 +36,10 @@ class ProgressScreen
 {
 public:
     virtual ~ProgressScreen() = default;
+    // What the display's Cancel does besides setting bCancel: the course
+    // makes it abandon the request under way, which a display calls
+    // cancelled() for.
+    void setCancelAction(std::function<void()> action) { m_cancelAction = std::move(action); }
     // Starts a phase of lNum steps (clears the cancel flag) and shows the
     // display without blocking.
     virtual void setupProgress(const QString &szMsg, qint32 lNum) = 0;
@@ -42,6 +47,17 @@ public:
     // True once the user asked to stop; the loader reads it between two favourites.
     virtual bool bCancel() const = 0;
     virtual void unload() = 0;
+
+protected:
+    // The user asked to stop.
+    void cancelled() const
+    {
+        if (m_cancelAction)
+            m_cancelAction();
+    }
+
+private:
+    std::function<void()> m_cancelAction;
 };
 
 // The summary page: title and metadata options, Finish or Cancel, and the

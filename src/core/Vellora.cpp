@@ -7,6 +7,8 @@
 #include "core/WizardCourse.h"
 #include "platform/GeneralFunctions.h"
 #include "platform/Prompt.h"
+#include "platform/WorkingFolder.h"
+#include "platform/http/Inet.h"
 
 namespace {
 
@@ -24,13 +26,6 @@ bool runGuarded(Course &&course)
     }
 }
 
-// After Finish the host reads the objects of the displayed items: they are
-// fetched ahead from now on.
-void fetchObjectsAhead(const Vellora &vellora)
-{
-    PrefetchPlans::fetchAhead(PrefetchPlans::objects(vellora));
-}
-
 } // namespace
 
 void VelloraSeams::attachScreens(Vellora &vellora, Screens &screens)
@@ -39,8 +34,22 @@ void VelloraSeams::attachScreens(Vellora &vellora, Screens &screens)
     vellora.m_screens = std::shared_ptr<Screens>(std::shared_ptr<Screens>(), &screens);
 }
 
+void VelloraSeams::cancelRequest(Vellora &vellora)
+{
+    vellora.m_inet.cancel();
+}
+
+void Vellora::fetchObjectsAhead()
+{
+    // After Finish the host reads the objects of the displayed items: they
+    // are fetched ahead from now on.
+    PrefetchPlans::fetchAhead(m_inet, m_folder, PrefetchPlans::objects(*this, m_inet.requestTimeout()));
+}
+
 Vellora::Vellora()
-    : m_screens(DefaultScreens::make())
+    : m_inet(Inet::instance())
+    , m_folder(WorkingFolder::instance())
+    , m_screens(DefaultScreens::make())
 {
 }
 
@@ -57,7 +66,7 @@ std::shared_ptr<WizardCourse> Vellora::beginCourse()
     lNumCollections = 0;
     colCollections.clear();
     colCollections.resize(2);
-    auto course = std::make_shared<WizardCourse>(m_screens, iHostVersion);
+    auto course = std::make_shared<WizardCourse>(m_screens, iHostVersion, m_inet, m_folder);
     m_course = course;
     return course;
 }
@@ -92,7 +101,7 @@ bool Vellora::startWizard(qint32 vers)
         if (finished) {
             bDisplayTitle = course->titleChecked;
             bDisplayMetadata = course->metadataChecked;
-            fetchObjectsAhead(*this);
+            fetchObjectsAhead();
         }
         return finished;
     });
@@ -114,7 +123,7 @@ bool Vellora::startWizard_old(qint32 vers)
             return false;
         endCourse(*course);
         if (finished)
-            fetchObjectsAhead(*this);
+            fetchObjectsAhead();
         return finished;
     });
 }

@@ -9,9 +9,11 @@
 #include <memory>
 
 class ContentCollection;
+class Inet;
 class Item;
 class Screens;
 class WizardCourse;
+class WorkingFolder;
 
 // The plug-in object that the host creates. startWizard runs the whole
 // wizard (welcome page, loading of My Favorites, summary page) and keeps
@@ -73,8 +75,13 @@ private:
     std::shared_ptr<WizardCourse> beginCourse();
     // The run has ended with the object still there: what it loaded is ours.
     void endCourse(const WizardCourse &course);
+    void fetchObjectsAhead();
 
     CollectionArray colCollections;
+    // The process's HTTP component and working folder: every run of this
+    // object, and the host's reading of objects after it, use them.
+    Inet &m_inet;
+    WorkingFolder &m_folder;
     std::shared_ptr<Screens> m_screens;       // the pages; the Qt forms unless given others
     std::weak_ptr<WizardCourse> m_course;     // the run under way on this object, if any
     // The host version the last startWizard received (0 before): the welcome

@@ -11,4 +11,8 @@ struct VelloraSeams
 {
     // `screens` (not owned) must outlive every run of `vellora`.
     static void attachScreens(Vellora &vellora, Screens &screens);
+    // A program's own stop (Ctrl-C, SIGTERM): abandons the request under
+    // way, during a run or while the program reads objects after it; the
+    // fetch raises RequestCancelled, as after the progress display's Cancel.
+    static void cancelRequest(Vellora &vellora);
 };

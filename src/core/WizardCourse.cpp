@@ -9,9 +9,11 @@ namespace {
 bool g_runUnderWay = false;
 }
 
-WizardCourse::WizardCourse(std::shared_ptr<Screens> screens, qint16 iHostVersion)
+WizardCourse::WizardCourse(std::shared_ptr<Screens> screens, qint16 iHostVersion, Inet &inet, WorkingFolder &folder)
     : m_screens(std::move(screens))
     , m_hostVersion(iHostVersion)
+    , m_inet(inet)
+    , m_folder(folder)
 {
     g_runUnderWay = true;
     colCollections.resize(2);
@@ -47,7 +49,7 @@ void WizardCourse::welcomeAndLoad()
         raiseError(ErrorNumber::PageCancelled);
     szServerURL = welcome.szURL();
     // Read at each run: a changed setting holds from the next one.
-    Inet::instance().setByteAnswerLimit(ObjectSizeLimit::load(m_hostVersion));
+    m_inet.setByteAnswerLimit(ObjectSizeLimit::load(m_hostVersion));
     if (!getFavorites())
         raiseError(ErrorNumber::LoadingFailed);
     checkNotAbandoned();

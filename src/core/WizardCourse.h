@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+class Inet;
 class Screens;
+class WorkingFolder;
 
 // One run of the wizard: the welcome page, the loading of My Favorites, and
 // the summary page (or, for the older entry point, the chooser). It holds
@@ -24,7 +26,9 @@ class WizardCourse
 {
 public:
     // iHostVersion goes to the welcome page: it chooses the remembered URLs.
-    WizardCourse(std::shared_ptr<Screens> screens, qint16 iHostVersion);
+    // Every request of the run goes through `inet`, every download into
+    // `folder`: the course hands them to the collections and items it makes.
+    WizardCourse(std::shared_ptr<Screens> screens, qint16 iHostVersion, Inet &inet, WorkingFolder &folder);
     ~WizardCourse();
     WizardCourse(const WizardCourse &) = delete;
     WizardCourse &operator=(const WizardCourse &) = delete;
@@ -63,6 +67,8 @@ private:
 
     std::shared_ptr<Screens> m_screens;
     qint16 m_hostVersion;
+    Inet &m_inet;
+    WorkingFolder &m_folder;
     QString szServerURL;
     bool m_abandoned = false;
 };

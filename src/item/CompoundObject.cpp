@@ -5,13 +5,13 @@
 #include "item/Item.h"
 
 #include "collection/Metadata.h"
+#include "collection/ServerRequests.h"
 #include "item/CompoundKind.h"
 #include "item/PageBudget.h"
 #include "item/PageEntries.h"
 #include "item/PagePointer.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
-#include "platform/ServerAddress.h"
 #include "platform/TextDecoding.h"
 
 #include <QFile>
@@ -97,8 +97,6 @@ bool Item::loadCompoundObject()
         first->bParentMeta = true;
         return result;
     } catch (const NumberedError &error) {
-        if (error.number() == ErrorNumber::InetCancelled)
-            throw; // the run is stopping: nothing to show
         showError(error.description());
         return false;
     }
@@ -120,7 +118,7 @@ bool Item::loadLeaves(const QString &xml, const CompoundKind &kind)
             return false;
         }
         pageBudget().takePage();
-        leaves[std::size_t(count)] = std::make_unique<Item>();
+        leaves[std::size_t(count)] = std::make_unique<Item>(m_session);
         // A holder of the page keeps the whole family alive, not only the page.
         leaves[std::size_t(count)]->m_familyRoot = familyKeeper();
         initLeaf(*entry, count, kind);
@@ -139,7 +137,7 @@ bool Item::initLeaf(const QString &entry, qint32 index, const CompoundKind &kind
         if (!meta)
             raiseObjectNotSet();
 
-        const QString address = ServerAddress::join(meta->HomeInURL, pageAddress(entry, kind));
+        const QString address = ServerRequests::addressOf(meta->HomeInURL, pageAddress(entry, kind));
 
         // The page's own image serves as its thumbnail.
         page.Init(szCollection, address, address, pagePointer(entry), meta);
@@ -147,8 +145,6 @@ bool Item::initLeaf(const QString &entry, qint32 index, const CompoundKind &kind
         page.bDisplay = false;
         return true;
     } catch (const NumberedError &error) {
-        if (error.number() == ErrorNumber::InetCancelled)
-            throw; // the run is stopping: nothing to show
         showError(error.description(), kind.failureTitle);
         return false;
     }

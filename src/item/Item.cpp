@@ -1,11 +1,11 @@
 #include "item/Item.h"
 
 #include "collection/Metadata.h"
+#include "collection/ServerRequests.h"
 #include "platform/GeneralFunctions.h"
 #include "platform/http/Inet.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
-#include "platform/ServerAddress.h"
 #include "platform/WorkingFolder.h"
 
 #include <QFileInfo>
@@ -17,10 +17,16 @@ constexpr int kDownloadAttempts = 4;
 } // namespace
 
 Item::Item()
-    : inet(Inet::instance())
 {
     leaves.resize(2);
-    workingDir = WorkingFolder::instance().path();
+}
+
+Item::Item(const ServerSession &session)
+    : m_session(session)
+{
+    leaves.resize(2);
+    if (m_session.folder)
+        workingDir = m_session.folder->path();
     // The item is usable all the same; its downloads will fail.
     if (workingDir.isEmpty())
         showError(QStringLiteral("Error allocating temp file."));
@@ -40,9 +46,7 @@ bool Item::Init(const QString &szTempCol, const QString &szTempIcon, const QStri
         // A compound object shows its own messages; Init only reports failure.
         if (returnMediaType() == u"XML" && !loadCompoundObject())
             return false;
-    } catch (const NumberedError &error) {
-        if (error.number() == ErrorNumber::InetCancelled)
-            throw; // the run is stopping: no failure to report
+    } catch (const NumberedError &) {
         return false;
     }
     return true;
@@ -67,7 +71,9 @@ QString Item::extractFileName(const QString &szPath) const
 
 QString Item::localFileFor(const QString &address) const
 {
-    return WorkingFolder::instance().localFileFor(szCollection, extractFileName(address), address);
+    if (!m_session.folder)
+        return {};
+    return m_session.folder->localFileFor(szCollection, extractFileName(address), address);
 }
 
 QString Item::getIcon()
@@ -106,31 +112,26 @@ QString Item::getObject()
     return {};
 }
 
-bool Item::hasLocalFileFor(const QString &address)
+bool Item::hasLocalFileFor(const QString &address, WorkingFolder *folder)
 {
-    return address.size() <= MostAddressLength && !WorkingFolder::instance().path().isEmpty();
+    return address.size() <= MostAddressLength && folder && !folder->path().isEmpty();
 }
 
-QString Item::objectAddressToFetch() const
+std::optional<HttpRequest> Item::objectRequestToFetch() const
 {
     if (!szObjectFile.isEmpty() && QFileInfo(szObjectFile).size() > 0)
         return {};
-    if (!hasLocalFileFor(szObjectURL))
+    if (!m_session.inet || !hasLocalFileFor(szObjectURL, m_session.folder))
         return {};
-    try {
-        return ServerAddress::onServer(szObjectURL, meta ? meta->HomeInURL : QString());
-    } catch (const NumberedError &) {
-        return {};
-    }
+    return ServerRequests::download(szObjectURL, m_session.serverUrl);
 }
 
 bool Item::downloadFile(const QString &address, const QString &localPath)
 {
     // No working folder, no local name: nothing could be kept.
-    if (localPath.isEmpty())
+    if (localPath.isEmpty() || !m_session.inet)
         return false;
     for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
-        inet.setRequestTimeout(DownloadTimeout);
         // The body streams into a temporary file that replaces the local file
         // only when the answer is complete, so a big object never sits in
         // memory and a broken answer never leaves a half-written file.
@@ -141,17 +142,15 @@ bool Item::downloadFile(const QString &address, const QString &localPath)
         // request of ours left to wait for afterwards.
         bool complete = true;
         try {
-            // An address built from a path the server sent stays on the server.
-            inet.openUrl(ServerAddress::onServer(address, meta ? meta->HomeInURL : QString()), *file);
+            m_session.inet->fetchBytes(ServerRequests::download(address, m_session.serverUrl), *file);
         } catch (const NumberedError &error) {
             // Another request of the component is waiting further down the
             // stack: this fetch never started. That is no failed attempt of
             // this download, and waiting here for the other one would wait
             // for ever (it can only end after this call returns), so the
             // caller gets the component's error; the local file is untouched.
-            // A cancelled request is the user stopping the run: it is not
-            // tried again, and the caller gets the cancel as well.
-            if (error.number() == ErrorNumber::InetStillExecuting || error.number() == ErrorNumber::InetCancelled)
+            // (A cancelled request is no NumberedError: it goes up as it is.)
+            if (error.number() == ErrorNumber::InetStillExecuting)
                 throw;
             // A file that could not be written here (a full disk above all)
             // is no fault of the server: asking it again would only fill

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collection/ServerSession.h"
 #include "item/MetadataValue.h"
 #include "platform/VelloraExport.h"
 
@@ -10,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-class Inet;
 class Metadata;
 class PageBudget;
+struct HttpRequest;
 struct CompoundKind;
 
 // One favourite of a collection, or one page of a compound object: the
@@ -26,7 +27,13 @@ struct CompoundKind;
 class VELLORA_API Item : public std::enable_shared_from_this<Item>
 {
 public:
+    // An item of its own, outside any collection: it has no HTTP component
+    // and no folder, so its fetches fail as a failed fetch does.
     Item();
+    // An item of a run: its requests go through the session's component,
+    // its downloads into the session's folder (a folder that cannot be made
+    // is said at once, and the item is made all the same).
+    explicit Item(const ServerSession &session);
     ~Item();
     Item(const Item &) = delete;
     Item &operator=(const Item &) = delete;
@@ -61,22 +68,17 @@ public:
     QString downloadMetadata(std::shared_ptr<Metadata> tempMeta);
     QString returnMetadataDisplay(qint32 lIndex) const;
 
-    // What the item's requests look like, for fetching them ahead: the
-    // time-outs in force for them, the address of a record's description,
-    // and whether an address can be fetched into a local file.
-    static constexpr int DownloadTimeout = 60;    // each attempt of a download
-    static constexpr int DescriptionTimeout = 60; // each attempt of a description
-    static constexpr int LaterTimeout = 10;       // what requests after a description inherit
     // Positions in an address are 16-bit (extractFileName): a longer one has no local name.
     static constexpr qsizetype MostAddressLength = 32767;
     // A compound object's document is read whole to find its pages: a larger
     // one is refused unread. Real ones, a few thousand pages with their
     // descriptions, take a few MiB.
     static constexpr qint64 MostCompoundDocumentBytes = 32 * 1024 * 1024;
-    static QString descriptionAddress(const QString &serverUrl, const QString &rootdir, const QString &pointer);
-    static bool hasLocalFileFor(const QString &address);
-    // The address getObject() will fetch; empty when it will fetch nothing.
-    QString objectAddressToFetch() const;
+    // Whether a download from `address` can be kept in `folder`; for
+    // fetching ahead.
+    static bool hasLocalFileFor(const QString &address, WorkingFolder *folder);
+    // The request getObject() will make; none when it will fetch nothing.
+    std::optional<HttpRequest> objectRequestToFetch() const;
 
 private:
     friend struct ItemInternals;
@@ -101,7 +103,7 @@ private:
     const MetadataValue &recordAt(qint32 index) const;
     const Item &metadataParent() const; // the item a page takes its metadata from
 
-    Inet &inet;
+    ServerSession m_session;
     std::shared_ptr<Metadata> meta;
     std::vector<std::unique_ptr<Item>> leaves; // pages 0 .. lPages-1 and one empty slot
     std::weak_ptr<Item> m_familyRoot; // for a page: the favourite that owns its family

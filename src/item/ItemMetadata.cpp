@@ -4,10 +4,10 @@
 #include "item/Item.h"
 
 #include "collection/Metadata.h"
+#include "collection/ServerRequests.h"
 #include "item/DescriptionFormat.h"
 #include "platform/http/Inet.h"
 #include "platform/ErrorRaising.h"
-#include "platform/ServerAddress.h"
 
 namespace {
 
@@ -15,44 +15,37 @@ constexpr int kFetchAttempts = 4;
 
 } // namespace
 
-QString Item::descriptionAddress(const QString &serverUrl, const QString &rootdir, const QString &pointer)
-{
-    return ServerAddress::join(serverUrl, QStringLiteral("/cgi-bin/desc.exe?QELPROOT=") + rootdir
-                                              + QStringLiteral("&QELPSHOWHIDE=yes&QELPPTR=") + pointer);
-}
-
 QString Item::downloadMetadata(std::shared_ptr<Metadata> tempMeta)
 {
     meta = std::move(tempMeta);
     if (!meta)
         return QStringLiteral("False");
-    const QString address = descriptionAddress(meta->HomeInURL, meta->Rootdir, szMetadataPtr);
+    if (!m_session.inet) { // an item outside any run has nobody to ask: as if nothing came
+        parseDescription({});
+        return QStringLiteral("False");
+    }
 
     QString response;
     bool obtained = true;
     for (int attempt = 1; response.isEmpty(); ++attempt) {
-        inet.setRequestTimeout(DescriptionTimeout);
         try {
             int status = 0;
-            response = inet.openUrl(ServerAddress::onServer(address, meta->HomeInURL), &status);
+            response = m_session.inet->fetchText(
+                ServerRequests::description(meta->HomeInURL, meta->Rootdir, szMetadataPtr), &status);
             // A server's error page is no description: its <title> would
             // become the record's title.
             if (status >= 400)
                 response.clear();
         } catch (const NumberedError &error) {
             // The component busy with a request further down the stack is no
-            // failed attempt, and a cancelled request is not tried again:
-            // the caller gets the component's error and the item keeps its
-            // values (see Item::downloadFile).
-            if (error.number() == ErrorNumber::InetStillExecuting || error.number() == ErrorNumber::InetCancelled) {
-                inet.setRequestTimeout(LaterTimeout);
+            // failed attempt: the caller gets the component's error and the
+            // item keeps its values (see Item::downloadFile). A cancelled
+            // request is no NumberedError and goes up as it is.
+            if (error.number() == ErrorNumber::InetStillExecuting)
                 throw;
-            }
             // A failed fetch counts as an empty answer. Either way the fetch
             // has ended: there is no request of ours left to wait for.
         }
-        // Later requests that set no time-out of their own inherit this one.
-        inet.setRequestTimeout(LaterTimeout);
         if (response.isEmpty() && attempt >= kFetchAttempts) {
             obtained = false;
             break;

@@ -32,7 +32,6 @@ constexpr qint32 InetHostNotFound = 35752;
 constexpr qint32 InetCannotConnect = 35754;
 constexpr qint32 InetConnectionLost = 35755;
 constexpr qint32 InetTimeout = 35761;
-constexpr qint32 InetCancelled = 35763;
 constexpr qint32 InetStillExecuting = 35764;
 constexpr qint32 InetNetworkError = 35765;
 constexpr qint32 InetWriteFailed = 35766;

@@ -1,7 +1,6 @@
 #include "wizard/QtScreens.h"
 
 #include "platform/ErrorRaising.h"
-#include "platform/http/Inet.h"
 #include "wizard/MessageBoxPrompt.h"
 #include "wizard/QtChooserScreen.h"
 #include "wizard/QtSummaryScreen.h"
@@ -14,8 +13,8 @@
 
 // The progress display as the loader sees it: the process-wide dialog,
 // created again by a phase that starts after it was unloaded. Its Cancel
-// also abandons the request under way, so that a server that does not
-// answer cannot keep the user waiting.
+// also abandons the request under way (the course's cancel action), so
+// that a server that does not answer cannot keep the user waiting.
 class QtScreens::Progress : public ProgressScreen
 {
 public:
@@ -23,7 +22,7 @@ public:
     {
         dialogWorking &dialog = dialogWorking::instance();
         if (m_wired != &dialog) {
-            QObject::connect(&dialog, &dialogWorking::cancelRequested, &dialog, [] { Inet::instance().cancel(); });
+            QObject::connect(&dialog, &dialogWorking::cancelRequested, &dialog, [this] { cancelled(); });
             m_wired = &dialog;
         }
         dialog.setupProgress(szMsg, lNum);

@@ -2,6 +2,7 @@
 // (all items, displayed items) with their numbering from 1.
 
 #include "collection/ContentCollection.h"
+#include "platform/WorkingFolder.h"
 #include "collection/Metadata.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
@@ -59,7 +60,7 @@ void TestCollectionItems::init()
 
 std::unique_ptr<ContentCollection> TestCollectionItems::loadedCollection()
 {
-    auto c = std::make_unique<ContentCollection>();
+    auto c = std::make_unique<ContentCollection>(WorkingFolder::instance());
     c->szURL = m_server->baseUrl();
     c->szRootdir = QStringLiteral("/c");
     if (!c->Initialize(Inet::instance()) || !c->retrieveMetadataFields())

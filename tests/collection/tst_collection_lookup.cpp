@@ -92,15 +92,13 @@ void TestCollectionLookup::nameFoundInTheCatalogue()
 void TestCollectionLookup::keepsTheComponentItIsGiven()
 {
     Inet own;
-    // The catalogue request inherits the component's settings as they are.
-    own.setProtocol(0);
+    // The catalogue request inherits the component's time-out as it is.
     own.setRequestTimeout(7);
     const auto maps = collection(QStringLiteral("/maps"));
     const quint64 sharedBefore = Inet::instance().requestCount();
     QVERIFY(maps->Initialize(own));
     QCOMPARE(own.requestCount(), quint64(1));
     QCOMPARE(Inet::instance().requestCount(), sharedBefore);
-    QCOMPARE(own.protocol(), 0);
     QCOMPARE(own.requestTimeout(), 7);
 }
 

@@ -74,12 +74,10 @@ void TestMetadataFetch::cleanup()
 
 void TestMetadataFetch::fieldsFetchedFromTheServer()
 {
-    Inet::instance().setProtocol(0);
-    Metadata meta;
+    Metadata meta(Inet::instance());
     meta.HomeInURL = m_server->baseUrl();
     meta.Rootdir = QStringLiteral("/maps");
     QVERIFY(meta.getConfigFile());
-    QCOMPARE(Inet::instance().protocol(), Inet::ProtocolHttp);
     QCOMPARE(m_server->server().requestLog(), QStringList{kConfigPath});
     QCOMPARE(meta.countFields, 2);
     QCOMPARE(meta.returnFieldName(0), QStringLiteral("Title"));
@@ -92,7 +90,7 @@ void TestMetadataFetch::fieldsFetchedFromTheServer()
 void TestMetadataFetch::emptyAnswerShowsTheNetworkMessage()
 {
     m_server->server().setFault(kConfigPath, Fault::emptyBody());
-    Metadata meta;
+    Metadata meta(Inet::instance());
     meta.HomeInURL = m_server->baseUrl();
     meta.Rootdir = QStringLiteral("/maps");
     QVERIFY(!meta.getConfigFile());
@@ -104,7 +102,7 @@ void TestMetadataFetch::missingFileIsParsedAsItComes()
 {
     // The server's "not found" page is read as a configuration, and fails as
     // one: it has no colon at all.
-    Metadata meta;
+    Metadata meta(Inet::instance());
     meta.HomeInURL = m_server->baseUrl();
     meta.Rootdir = QStringLiteral("/nowhere");
     QVERIFY(!meta.getConfigFile());
@@ -126,7 +124,7 @@ void TestMetadataFetch::failedFetchIsSilent()
     QFETCH(bool, closeMidBody);
     if (closeMidBody)
         m_server->server().setFault(kConfigPath, Fault::closeMidBody());
-    Metadata meta;
+    Metadata meta(Inet::instance());
     meta.HomeInURL = home.isEmpty() ? m_server->baseUrl() : home;
     meta.Rootdir = QStringLiteral("/maps");
     QVERIFY(!meta.getConfigFile());
@@ -154,7 +152,7 @@ void TestMetadataFetch::badAnswers()
     QFETCH(QByteArray, body);
     QFETCH(qint32, fieldsKept);
     m_server->server().setFault(kConfigPath, Fault::body(body, "text/plain"));
-    Metadata meta;
+    Metadata meta(Inet::instance());
     meta.HomeInURL = m_server->baseUrl();
     meta.Rootdir = QStringLiteral("/maps");
     QVERIFY(!meta.getConfigFile());
@@ -183,7 +181,7 @@ void TestMetadataFetch::requestStillExecutingAsksToCancelAndRetry()
     inet.setRequestTimeout(0);
     m_prompt.answerNext(answer);
 
-    Metadata meta;
+    Metadata meta(Inet::instance());
     meta.HomeInURL = m_server->baseUrl();
     meta.Rootdir = QStringLiteral("/maps");
     bool result = !loaded;
@@ -192,7 +190,7 @@ void TestMetadataFetch::requestStillExecutingAsksToCancelAndRetry()
         inet.cancel(); // ends the slow request when the answer was No
     });
     QCOMPARE(errorNumberOf([&] { inet.openUrl(m_server->baseUrl() + QStringLiteral("/slow.txt")); }),
-             ErrorNumber::InetCancelled);
+             CancelledRequest);
 
     QCOMPARE(result, loaded);
     QCOMPARE(meta.countFields, loaded ? 2 : 0);

@@ -4,6 +4,7 @@
 // compound objects with their pages.
 
 #include "collection/ContentCollection.h"
+#include "platform/WorkingFolder.h"
 #include "collection/Metadata.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
@@ -80,7 +81,7 @@ void TestSampleCollections::everyFavoriteLoads()
         auto found = std::find_if(collections.begin(), collections.end(),
                                   [&](const auto &c) { return c->szRootdir == alias; });
         if (found == collections.end()) {
-            auto c = std::make_unique<ContentCollection>();
+            auto c = std::make_unique<ContentCollection>(WorkingFolder::instance());
             c->szURL = m_server->baseUrl();
             c->szRootdir = alias;
             QVERIFY2(c->Initialize(Inet::instance()), qPrintable(alias));

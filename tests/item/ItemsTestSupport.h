@@ -4,6 +4,7 @@
 
 #include "platform/NumberedError.h"
 #include "platform/Prompt.h"
+#include "ErrorOf.h"
 #include "RecordingPrompt.h"
 
 #include "TestFiles.h"
@@ -17,16 +18,12 @@
 
 namespace ItemsTest {
 
-// The number of the NumberedError that `call` raises, 0 when it raises none.
+// The number of the NumberedError that `call` raises, 0 when it raises none
+// (CancelledRequest when it was cancelled).
 template<class Call>
 qint32 errorNumberOf(Call &&call)
 {
-    try {
-        call();
-    } catch (const NumberedError &error) {
-        return error.number();
-    }
-    return 0;
+    return errorOf(std::forward<Call>(call));
 }
 
 // A message as "text|title|buttons|icon", so that a failed comparison shows

@@ -2,6 +2,7 @@
 // how its page entries are cut, and each page's address and record pointer.
 
 #include "collection/Metadata.h"
+#include "TestSession.h"
 #include "collection/MetadataInternals.h"
 #include "item/CompoundKind.h"
 #include "item/Item.h"
@@ -101,7 +102,7 @@ void TestCompoundFormat::init()
 
 std::unique_ptr<Item> TestCompoundFormat::compoundItem()
 {
-    auto item = std::make_unique<Item>();
+    auto item = std::make_unique<Item>(testSession(m_server->baseUrl()));
     // An object that is not XML, so that Init reads nothing: the test hands
     // the description to loadLeaves itself.
     item->Init(QStringLiteral("Books"), QString(), m_server->baseUrl() + QStringLiteral("/c/cpd/1.bin"),

@@ -3,6 +3,7 @@
 // failure with its message.
 
 #include "collection/Metadata.h"
+#include "TestSession.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
 #include "ItemsTestSupport.h"
@@ -63,7 +64,7 @@ void TestCompoundObjects::init()
 
 std::shared_ptr<Metadata> TestCompoundObjects::configuration(const QString &alias)
 {
-    auto meta = std::make_shared<Metadata>();
+    auto meta = std::make_shared<Metadata>(Inet::instance());
     meta->HomeInURL = m_server->baseUrl();
     meta->Rootdir = alias;
     if (!meta->getConfigFile())
@@ -77,7 +78,7 @@ std::unique_ptr<Item> TestCompoundObjects::compound(const QString &alias, const 
                                                     bool *ok)
 {
     const auto meta = configuration(alias);
-    auto item = std::make_unique<Item>();
+    auto item = std::make_unique<Item>(testSession(m_server->baseUrl()));
     *ok = item->Init(QStringLiteral("Collection"), m_server->baseUrl() + QStringLiteral("/thumbs/none.png"),
                      m_server->baseUrl() + path, pointer, meta);
     item->downloadMetadata(meta);

@@ -4,6 +4,7 @@
 // levels, and reaching that bound is said once.
 
 #include "collection/Metadata.h"
+#include "TestSession.h"
 #include "item/Item.h"
 #include "CollectionsFolder.h"
 #include "CompoundDocuments.h"
@@ -49,13 +50,13 @@ void TestCompoundPageLimit::init()
 // Made as a collection makes it: Init, then its own description.
 std::unique_ptr<Item> TestCompoundPageLimit::favourite(const QString &path, bool *ok)
 {
-    auto meta = std::make_shared<Metadata>();
+    auto meta = std::make_shared<Metadata>(Inet::instance());
     meta->HomeInURL = m_server->baseUrl();
     meta->Rootdir = QStringLiteral("/a");
     if (!meta->getConfigFile())
         qFatal("test configuration not loaded");
     m_server->server().clearRequestLog();
-    auto item = std::make_unique<Item>();
+    auto item = std::make_unique<Item>(testSession(m_server->baseUrl()));
     *ok = item->Init(QStringLiteral("Alpha"), m_server->baseUrl() + QStringLiteral("/a/thumb/1.png"),
                      m_server->baseUrl() + path, QStringLiteral("1"), meta);
     item->downloadMetadata(meta);

@@ -2,6 +2,7 @@
 // segment of an address, and the page accessor of an item without pages.
 
 #include "collection/Metadata.h"
+#include "TestSession.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
 #include "ItemsTestSupport.h"
@@ -40,7 +41,7 @@ void TestItemBasics::initTestCase()
 
 void TestItemBasics::creationDefaults()
 {
-    Item item;
+    Item item(testSession());
     QVERIFY(item.bDisplay);
     QVERIFY(!item.bParentMeta);
     QCOMPARE(item.itemParent, nullptr);

@@ -4,6 +4,7 @@
 // component's error, nothing is written and the item keeps what it had.
 
 #include "collection/Metadata.h"
+#include "TestSession.h"
 #include "collection/MetadataInternals.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
@@ -67,7 +68,7 @@ void TestItemBusyComponent::callWhileAnotherRequestWaits()
     QVERIFY(MetadataInternals::parseConfigFile(*meta, QStringLiteral("Title:title:a:b:c:d:SEARCH:SHOW:x\n")));
     meta->HomeInURL = m_server->baseUrl();
     meta->Rootdir = QStringLiteral("/c");
-    auto item = std::make_shared<Item>();
+    auto item = std::make_shared<Item>(testSession(m_server->baseUrl()));
     QVERIFY(item->Init(QStringLiteral("Prints"), m_server->baseUrl() + QStringLiteral("/c/thumbs/1.png"),
                        m_server->baseUrl() + QStringLiteral("/c/image/1.jpg"), QStringLiteral("1"), meta));
     const QStringList filesBefore = QDir(item->workingDir).entryList(QDir::Files);
@@ -83,7 +84,7 @@ void TestItemBusyComponent::callWhileAnotherRequestWaits()
         raised = errorNumberOf(calls.at(call));
         inet.cancel(); // ends the request further down
     });
-    QCOMPARE(errorNumberOf([&] { inet.openUrl(m_server->baseUrl() + kHeldPath); }), ErrorNumber::InetCancelled);
+    QCOMPARE(errorNumberOf([&] { inet.openUrl(m_server->baseUrl() + kHeldPath); }), CancelledRequest);
 
     QCOMPARE(raised, ErrorNumber::InetStillExecuting);
     QCOMPARE(inet.requestCount() - requestsBefore, quint64(1)); // only the request further down

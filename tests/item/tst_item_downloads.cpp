@@ -3,6 +3,7 @@
 // is fetched again.
 
 #include "collection/Metadata.h"
+#include "TestSession.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
 #include "platform/WorkingFolder.h"
@@ -82,7 +83,7 @@ void TestItemDownloads::cleanup()
 std::unique_ptr<Item> TestItemDownloads::item(const QString &collection, const QString &iconPath,
                                               const QString &objectPath)
 {
-    auto made = std::make_unique<Item>();
+    auto made = std::make_unique<Item>(testSession());
     made->Init(collection, m_server->baseUrl() + iconPath, m_server->baseUrl() + objectPath, QStringLiteral("1"),
                std::make_shared<Metadata>());
     return made;

@@ -2,6 +2,7 @@
 // four attempts while the answer is empty, and the time-out left behind.
 
 #include "collection/Metadata.h"
+#include "TestSession.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
 #include "ItemsTestSupport.h"
@@ -46,7 +47,7 @@ void TestItemMetadataFetch::initTestCase()
     QVERIFY(m_temp.isValid());
     m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
     m_server = std::make_unique<ServerThread>(); // the sample data
-    m_meta = std::make_shared<Metadata>();
+    m_meta = std::make_shared<Metadata>(Inet::instance());
     m_meta->HomeInURL = m_server->baseUrl();
     m_meta->Rootdir = QStringLiteral("/maps");
     QVERIFY(m_meta->getConfigFile());
@@ -68,7 +69,7 @@ std::unique_ptr<Item> TestItemMetadataFetch::item(const QString &pointer)
 {
     // Made with a configuration of its own: the description request and the
     // fields must come from the configuration that downloadMetadata is given.
-    auto made = std::make_unique<Item>();
+    auto made = std::make_unique<Item>(testSession(m_server->baseUrl()));
     made->Init(QStringLiteral("Historic Maps"), QString(), m_server->baseUrl() + QStringLiteral("/maps/image/a.jpg"),
                pointer, std::make_shared<Metadata>());
     return made;

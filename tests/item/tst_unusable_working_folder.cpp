@@ -1,6 +1,7 @@
 // Items made while the private download folder cannot be created.
 
 #include "collection/Metadata.h"
+#include "TestSession.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
 #include "ItemsTestSupport.h"
@@ -30,7 +31,7 @@ void TestUnusableWorkingFolder::itemIsMadeAllTheSameWithAMessage()
 {
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
-    Item item;
+    Item item(testSession());
     QCOMPARE(describe(prompt), QStringList{failure(QStringLiteral("Error allocating temp file."))});
     QVERIFY(item.workingDir.isEmpty());
     QVERIFY(item.bDisplay);
@@ -43,7 +44,7 @@ void TestUnusableWorkingFolder::downloadsFailAtOnce()
     const quint64 requestsBefore = Inet::instance().requestCount();
     RecordingPrompt prompt;
     ScopedPrompt scoped(prompt);
-    Item item;
+    Item item(testSession());
     item.Init(QStringLiteral("Maps"), QStringLiteral("http://127.0.0.1:9/i.png"),
               QStringLiteral("http://127.0.0.1:9/o.jpg"), QStringLiteral("1"), std::make_shared<Metadata>());
     prompt.clear();

@@ -2,6 +2,7 @@
 // compound objects read from the sample server.
 
 #include "collection/Metadata.h"
+#include "TestSession.h"
 #include "item/Item.h"
 #include "wizard/Twips.h"
 #include "wizard/frmCmpdDoc.h"
@@ -171,12 +172,12 @@ void TestFrmCmpdDoc::cleanup()
 // description.
 std::shared_ptr<Item> TestFrmCmpdDoc::compound(const QString &alias, const QString &path, const QString &pointer)
 {
-    auto meta = std::make_shared<Metadata>();
+    auto meta = std::make_shared<Metadata>(Inet::instance());
     meta->HomeInURL = m_server->baseUrl();
     meta->Rootdir = alias;
     if (!meta->getConfigFile())
         qFatal("sample configuration not loaded");
-    auto item = std::make_shared<Item>();
+    auto item = std::make_shared<Item>(testSession(m_server->baseUrl()));
     item->Init(QStringLiteral("Rare Books"), m_server->baseUrl() + QStringLiteral("/thumbs/none.png"),
                m_server->baseUrl() + path, pointer, meta);
     item->downloadMetadata(meta);

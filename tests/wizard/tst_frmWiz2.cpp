@@ -2,6 +2,7 @@
 // loaded from the sample server.
 
 #include "CollectionsFolder.h"
+#include "platform/WorkingFolder.h"
 #include "Fault.h"
 #include "KeySteps.h"
 #include "PngPicture.h"
@@ -218,7 +219,7 @@ void TestFrmWiz2::initTestCase()
     m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
     const QList<std::pair<QString, int>> made{{QStringLiteral("a"), 3}, {QStringLiteral("b"), 2}, {QStringLiteral("c"), 1}};
     for (const auto &[alias, items] : made) {
-        auto collection = std::make_shared<ContentCollection>();
+        auto collection = std::make_shared<ContentCollection>(WorkingFolder::instance());
         collection->szURL = url();
         collection->szRootdir = u'/' + alias;
         QVERIFY(collection->Initialize(Inet::instance()));
@@ -238,7 +239,7 @@ void TestFrmWiz2::initTestCase()
 
     m_sampleServer = std::make_unique<ServerThread>();
     const QString sample = m_sampleServer->baseUrl();
-    auto rarebooks = std::make_shared<ContentCollection>();
+    auto rarebooks = std::make_shared<ContentCollection>(WorkingFolder::instance());
     rarebooks->szURL = sample;
     rarebooks->szRootdir = QStringLiteral("/rarebooks");
     QVERIFY(rarebooks->Initialize(Inet::instance()));

@@ -2,6 +2,7 @@
 // leaving the page, with collections loaded from the sample server.
 
 #include "CollectionsFolder.h"
+#include "platform/WorkingFolder.h"
 #include "ErrorOf.h"
 #include "RecordingPrompt.h"
 #include "ServerThread.h"
@@ -114,7 +115,7 @@ void TestFrmWizFinal::initTestCase()
     m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
     const QList<std::pair<QString, int>> made{{QStringLiteral("a"), 3}, {QStringLiteral("b"), 2}, {QStringLiteral("c"), 1}};
     for (const auto &[alias, items] : made) {
-        auto collection = std::make_shared<ContentCollection>();
+        auto collection = std::make_shared<ContentCollection>(WorkingFolder::instance());
         collection->szURL = url();
         collection->szRootdir = u'/' + alias;
         QVERIFY(collection->Initialize(Inet::instance()));

@@ -1,5 +1,18 @@
 #include "platform/http/FetchSpec.h"
 
+#include "platform/NumberedError.h"
+#include "platform/ServerAddress.h"
+
+bool HttpRequest::leavesItsServer() const
+{
+    try {
+        ServerAddress::onServer(address, server);
+        return false;
+    } catch (const NumberedError &) {
+        return true;
+    }
+}
+
 QUrl fetchableUrl(const QString &address)
 {
     QUrl url(address, QUrl::TolerantMode);

@@ -7,8 +7,36 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 enum class AnswerKind { Text, Bytes };
+
+// One request as its caller asks for it: the address, the kind of answer,
+// and what it does to the component's time-out, which stays in force from
+// one request to the next. A request that sets no time-out of its own is
+// made with the one in force, and one that names a time-out for afterwards
+// leaves that in force whatever its outcome. The fetch and the plan of what
+// is fetched ahead work out a request's time-out with the same two
+// functions, so they cannot disagree.
+struct HttpRequest
+{
+    QString address;
+    AnswerKind kind = AnswerKind::Text;
+    std::optional<int> timeoutUnits = {};      // none: the one in force
+    std::optional<int> timeoutAfterwards = {}; // none: its own stays in force
+    // The server whose scheme, host and port the address must keep (see
+    // ServerAddress::onServer); empty: any. An address joined from a path
+    // the server sent is held to it, and the fetch of one that leaves it
+    // fails at once (InetInvalidUrl) without a request.
+    QString server = {};
+
+    // Whether its address leaves its server: its fetch would fail at once.
+    bool leavesItsServer() const;
+    // The time-out it is made with, `inForce` being the component's before it.
+    int timeoutWith(int inForce) const { return timeoutUnits.value_or(inForce); }
+    // The component's time-out once it has ended.
+    int timeoutLeft(int inForce) const { return timeoutAfterwards.value_or(timeoutWith(inForce)); }
+};
 
 // Everything that decides how a transfer is made, and so what its answer
 // is. An answer fetched ahead stands in for a fetch only when both were

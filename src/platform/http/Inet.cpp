@@ -1,6 +1,7 @@
 #include "platform/http/Inet.h"
 
 #include "platform/ErrorRaising.h"
+#include "platform/ServerAddress.h"
 #include "platform/TextDecoding.h"
 #include "platform/http/CurlMulti.h"
 #include "platform/http/Prefetcher.h"
@@ -11,6 +12,7 @@
 #include <QEventLoop>
 #include <QIODevice>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <climits>
@@ -37,7 +39,12 @@ Inet::~Inet() = default;
 
 QString Inet::openUrl(const QString &address, int *httpStatus)
 {
-    const std::unique_ptr<Transfer> transfer = fetch(address, AnswerKind::Text, nullptr);
+    return fetchText({.address = address, .kind = AnswerKind::Text}, httpStatus);
+}
+
+QString Inet::fetchText(const HttpRequest &request, int *httpStatus)
+{
+    const std::unique_ptr<Transfer> transfer = fetch(request, nullptr);
     if (httpStatus)
         *httpStatus = int(transfer->status());
     const std::optional<QByteArray> text = transfer->body().text();
@@ -48,17 +55,33 @@ QString Inet::openUrl(const QString &address, int *httpStatus)
 
 qint64 Inet::openUrl(const QString &address, QIODevice &sink)
 {
-    return fetch(address, AnswerKind::Bytes, &sink)->body().written();
+    return fetchBytes({.address = address, .kind = AnswerKind::Bytes}, sink);
 }
 
-std::unique_ptr<Transfer> Inet::fetch(const QString &address, AnswerKind kind, QIODevice *sink)
+qint64 Inet::fetchBytes(const HttpRequest &request, QIODevice &sink)
 {
+    return fetch(request, &sink)->body().written();
+}
+
+std::unique_ptr<Transfer> Inet::fetch(const HttpRequest &request, QIODevice *sink)
+{
+    // The request's time-outs hold whatever becomes of it, even when it
+    // cannot start.
+    const int timeout = request.timeoutWith(m_settings.requestTimeout);
+    m_settings.requestTimeout = timeout;
+    const auto leaveTimeout = qScopeGuard([this, &request, timeout] {
+        m_settings.requestTimeout = request.timeoutLeft(timeout);
+    });
+    ServerAddress::onServer(request.address, request.server);
     if (m_current)
         raiseError(ErrorNumber::InetStillExecuting, QStringLiteral("Still executing last request"));
+    if (m_watcher)
+        m_watcher(request, timeout);
 
     // An answer fetched ahead was fetched from this very address, which was
     // a valid one then: only a fetch of its own needs the address read.
-    FetchSpec spec = m_settings.specFor(QUrl(), kind, m_settings.requestTimeout);
+    const QString &address = request.address;
+    FetchSpec spec = m_settings.specFor(QUrl(), request.kind, timeout);
     std::unique_ptr<Transfer> transfer = m_prefetcher->take(address, spec);
     const bool fetchedAhead = transfer != nullptr;
     if (fetchedAhead) {

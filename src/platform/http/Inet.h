@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class CurlMulti;
@@ -21,26 +22,21 @@ class Transfer;
 // fetch is synchronous for its caller but waits in a local event loop, so
 // the user interface keeps painting and its buttons keep working while the
 // network is slow; a fetch started from such an event handler while another
-// one waits fails with error 35764. Settings (protocol, time-out) stay in
-// force from one request to the next. Requests go through the proxy the
+// one waits fails with error 35764. The time-out stays in force from one
+// request to the next (a request may set its own: HttpRequest); the scheme
+// of each address decides between http and https. Requests go through the proxy the
 // environment names (http_proxy, https_proxy, no_proxy, as curl reads
 // them). Failures are raised as NumberedError with the numbers of
 // ErrorNumber::Inet*.
 class Inet : public QObject
 {
 public:
-    static constexpr int ProtocolHttp = 4;
-
-    // The process-wide component, created on first use.
+    // The process-wide component, created on first use. Only the plug-in
+    // object and the programs reach for it; they hand it down to the run.
     static Inet &instance();
 
     explicit Inet(QObject *parent = nullptr);
     ~Inet() override;
-
-    // Kept for the callers that set it; the scheme of each address decides
-    // between http and https.
-    void setProtocol(int protocol) { m_protocol = protocol; }
-    int protocol() const { return m_protocol; }
 
     // A request ends with a time-out error when nothing arrives for this many
     // time units (from its start, or since its last byte). Apart from it, the
@@ -72,6 +68,8 @@ public:
     // The request accepts gzip and deflate; a compressed body that does not
     // decode completely (cut short, corrupt, followed by other bytes) fails,
     // and its decoded size is held to the same limit.
+    QString fetchText(const HttpRequest &request, int *httpStatus = nullptr);
+    // The same for a request that sets no time-out of its own.
     QString openUrl(const QString &address, int *httpStatus = nullptr);
 
     void setTextAnswerLimit(qint64 bytes) { m_settings.textLimit = bytes; }
@@ -90,6 +88,7 @@ public:
     // file whose disk has no room for the body (as announced, or as it
     // came), the description says so and names the folder and the room it
     // needs.
+    qint64 fetchBytes(const HttpRequest &request, QIODevice &sink);
     qint64 openUrl(const QString &address, QIODevice &sink);
 
     void setByteAnswerLimit(qint64 bytes) { m_settings.byteLimit = bytes; }
@@ -97,11 +96,15 @@ public:
 
     bool stillExecuting() const { return m_current != nullptr; }
 
-    // Abandons the request under way; its fetch fails with InetCancelled.
+    // Abandons the request under way; its fetch raises RequestCancelled.
     void cancel();
 
     // How many fetches were started (successful or not); for diagnostics.
     quint64 requestCount() const { return m_requestCount; }
+    // Told of each fetch as it starts, with the time-out it is made with;
+    // for diagnostics.
+    using FetchWatcher = std::function<void(const HttpRequest &request, int timeoutUnits)>;
+    void setFetchWatcher(FetchWatcher watcher) { m_watcher = std::move(watcher); }
 
     // What fetches ahead for this component.
     Prefetcher &prefetcher() { return *m_prefetcher; }
@@ -109,7 +112,7 @@ public:
 private:
     // The answer to `address`: taken from the prefetcher when it was fetched
     // ahead as this fetch would make it, else fetched now. Raises the failure.
-    std::unique_ptr<Transfer> fetch(const QString &address, AnswerKind kind, QIODevice *sink);
+    std::unique_ptr<Transfer> fetch(const HttpRequest &request, QIODevice *sink);
     // Waits for `transfer`, which Cancel can end meanwhile.
     void await(Transfer &transfer);
     // Waits for a request fetched ahead, which Cancel can end meanwhile. When
@@ -128,6 +131,6 @@ private:
     std::unique_ptr<CurlMulti> m_multi;
     std::unique_ptr<Prefetcher> m_prefetcher;
     Transfer *m_current = nullptr; // the request under way, if any
-    int m_protocol = ProtocolHttp;
+    FetchWatcher m_watcher;
     quint64 m_requestCount = 0;
 };

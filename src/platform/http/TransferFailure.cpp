@@ -3,6 +3,7 @@
 #include "platform/DiskSpace.h"
 #include "platform/ErrorRaising.h"
 #include "platform/http/HttpLimits.h"
+#include "platform/http/RequestCancelled.h"
 #include "platform/http/Transfer.h"
 
 namespace {
@@ -57,7 +58,7 @@ void raiseEnding(const Transfer &transfer, const QString &host)
     case TransferEnding::ErrorBodyRead:
         return;
     case TransferEnding::Cancelled:
-        raiseError(ErrorNumber::InetCancelled, QStringLiteral("The request to %1 was cancelled").arg(host));
+        throw RequestCancelled(QStringLiteral("The request to %1 was cancelled").arg(host));
     case TransferEnding::NothingArrived:
         raiseError(ErrorNumber::InetTimeout,
                    QStringLiteral("The request to %1 timed out: nothing arrived for %2").arg(host, timeout));

@@ -3,7 +3,8 @@
 class Transfer;
 
 // Raises the numbered error of a failed transfer, with the component's
-// description of what happened (ErrorNumber::Inet*). The descriptions end
+// description of what happened (ErrorNumber::Inet*); a cancelled one raises
+// RequestCancelled. The descriptions end
 // without a full stop: callers append to them (". Would you like to ...",
 // " while attempting to ...").
 [[noreturn]] void raiseTransferFailure(const Transfer &transfer);

@@ -271,7 +271,7 @@ void TestInet::fetchWhileAnotherWaitsIsRefused()
         m_inet->cancel();
     });
     QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }),
-             ErrorNumber::InetCancelled);
+             CancelledRequest);
     QVERIFY(handlerRan);
     QVERIFY(busyWhileWaiting);
     QCOMPARE(secondError, ErrorNumber::InetStillExecuting);
@@ -290,7 +290,7 @@ void TestInet::cancelEndsTheWaitingFetch()
     });
     QString description;
     QCOMPARE(errorOf([&] { m_inet->openUrl(m_server->baseUrl() + QStringLiteral("/catalog.txt")); }, &description),
-             ErrorNumber::InetCancelled);
+             CancelledRequest);
     QCOMPARE(description, QStringLiteral("The request to %1 was cancelled").arg(hostOf(*m_server)));
     QCOMPARE(retried, QString::fromUtf8(sampleBytes(QStringLiteral("/favorites.txt"))));
     m_inet->cancel(); // nothing under way: no effect
