@@ -1,6 +1,7 @@
 #include "wizard/frmCmpdDoc.h"
 
 #include "item/Item.h"
+#include "wizard/FormControls.h"
 #include "wizard/Twips.h"
 
 #include <QCheckBox>
@@ -19,9 +20,7 @@ constexpr int ButtonTop = 4200;
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QRect &geometry)
 {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
+    QPushButton *button = FormControls::makeButton(parent, name, caption, geometry);
     // The dialog has no default button: Enter on the list confirms nothing,
     // Esc cancels. An auto-default button would make the first button after
     // the focus the default when the dialog opens, so none is (see

@@ -1,6 +1,7 @@
 #include "wizard/frmWiz1.h"
 
 #include "core/ServerUrlList.h"
+#include "wizard/FormControls.h"
 #include "wizard/Twips.h"
 #include "wizard/frmAbout.h"
 
@@ -9,15 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
-namespace {
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QRect &geometry)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    return button;
-}
-} // namespace
+using FormControls::makeButton;
 
 // The side image lives in a static library, whose resources are linked in
 // only when something refers to them.

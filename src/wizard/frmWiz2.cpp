@@ -7,6 +7,7 @@
 #include "platform/Prompt.h"
 #include "wizard/BusyForm.h"
 #include "wizard/ItemListView.h"
+#include "wizard/FormControls.h"
 #include "wizard/Twips.h"
 #include "wizard/frmCmpdDoc.h"
 
@@ -36,19 +37,10 @@ constexpr qint32 InvalidPicture = 481;
 
 const QString CompoundMediaType = QStringLiteral("XML");
 
-template<typename Control>
-Control *named(Control *control, const char *name)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
-}
-
+using FormControls::makeButton;
+using FormControls::named;
 // The buttons are auto-default, as in every dialog: Enter on a focused
 // button presses that button, Enter elsewhere the form's default (OK).
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new QPushButton(caption, parent), name);
-}
 
 // The room a button leaves for its caption.
 int captionRoom(const QPushButton *button)

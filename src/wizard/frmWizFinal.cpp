@@ -2,6 +2,7 @@
 
 #include "collection/ContentCollection.h"
 #include "platform/ErrorRaising.h"
+#include "wizard/FormControls.h"
 #include "wizard/Twips.h"
 
 #include <QCheckBox>
@@ -10,13 +11,7 @@
 #include <QTextEdit>
 
 namespace {
-template<typename Control>
-Control *placed(Control *control, const char *name, const QRect &geometry)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(geometry);
-    return control;
-}
+using FormControls::placed;
 
 const ContentCollection &collectionAt(const CollectionArray &collections, qint32 index)
 {

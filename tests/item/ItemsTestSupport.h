@@ -4,6 +4,7 @@
 
 #include "platform/NumberedError.h"
 #include "platform/Prompt.h"
+#include "platform/WorkingFolder.h"
 #include "ErrorOf.h"
 #include "RecordingPrompt.h"
 
@@ -51,6 +52,8 @@ inline QString failure(const QString &text, const QString &title = QStringLitera
 
 // Points the working folder (and every other temporary file of the process)
 // into a folder of the test's own. Must run before the first item is made.
+// The process's folders go before the folder does: a lock file removed from
+// under the process would make Qt warn when the process lets go of it.
 class PrivateTempDir
 {
 public:
@@ -58,6 +61,9 @@ public:
     {
         qputenv("TMPDIR", m_dir.path().toLocal8Bit());
     }
+    ~PrivateTempDir() { WorkingFolder::removeProcessFolders(); }
+    PrivateTempDir(const PrivateTempDir &) = delete;
+    PrivateTempDir &operator=(const PrivateTempDir &) = delete;
     QString path() const { return m_dir.path(); }
     bool isValid() const { return m_dir.isValid(); }
 

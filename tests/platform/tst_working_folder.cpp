@@ -55,6 +55,18 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// A temporary directory to make working folders in: the process's folders
+// go before it does, so that none is left holding a lock file that was
+// removed from under it (Qt warns when it lets go of such a lock).
+class TemporaryBase : public QTemporaryDir
+{
+public:
+    TemporaryBase() = default;
+    ~TemporaryBase() { WorkingFolder::removeProcessFolders(); }
+    TemporaryBase(const TemporaryBase &) = delete;
+    TemporaryBase &operator=(const TemporaryBase &) = delete;
+};
+
 // Gives a path other permissions and puts the old ones back when it goes,
 // however the test ended.
 class PermissionRestorer
@@ -81,7 +93,7 @@ private:
 
 void TestWorkingFolder::createdPrivate()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     WorkingFolder folder(base.path());
     const QString path = folder.path();
     QVERIFY2(!path.isEmpty(), qPrintable(folder.errorString()));
@@ -93,7 +105,7 @@ void TestWorkingFolder::createdPrivate()
 
 void TestWorkingFolder::existingFolderIsMadePrivate()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     const QString path = WorkingFolder(base.path()).path();
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
     QCOMPARE(WorkingFolder(base.path()).path(), path);
@@ -104,7 +116,7 @@ void TestWorkingFolder::existingFolderIsMadePrivate()
 // that names the process; every WorkingFolder of the process shares it.
 void TestWorkingFolder::eachProcessWorksInAFolderOfItsOwn()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     WorkingFolder folder(base.path());
     const QString path = folder.path();
     const QString userFolder = base.filePath(QStringLiteral("vellora-%1").arg(::getuid()));
@@ -124,7 +136,7 @@ void TestWorkingFolder::eachProcessWorksInAFolderOfItsOwn()
 
 void TestWorkingFolder::foldersOfEndedProcessesAreRemoved()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     const QDir userFolder(base.filePath(QStringLiteral("vellora-%1").arg(::getuid())));
     QVERIFY(QDir().mkdir(userFolder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     // A run that was killed left its folder and its lock, which names it.
@@ -156,11 +168,12 @@ void TestWorkingFolder::foldersOfEndedProcessesAreRemoved()
 
 void TestWorkingFolder::linkInPlaceOfTheFolderIsRefused()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     QTemporaryDir elsewhere;
     // The user's folder, which holds the folder of this process.
     const QString userFolder = QFileInfo(WorkingFolder(base.path()).path()).absolutePath();
     QCOMPARE(QFileInfo(userFolder).absolutePath(), base.path());
+    WorkingFolder::removeProcessFolders(); // the process lets go of its folder first
     QVERIFY(QDir(userFolder).removeRecursively());
     QVERIFY(QFile::link(elsewhere.path(), userFolder));
 
@@ -175,7 +188,7 @@ void TestWorkingFolder::folderOfAnotherUserIsRefused()
 {
     if (::geteuid() != 0)
         QSKIP("only root can hand a folder to another user");
-    QTemporaryDir base;
+    TemporaryBase base;
     const QString path = WorkingFolder(base.path()).path();
     QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
     WorkingFolder folder(base.path());
@@ -185,7 +198,7 @@ void TestWorkingFolder::folderOfAnotherUserIsRefused()
 
 void TestWorkingFolder::missingTemporaryDirectoryIsRefused()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     WorkingFolder missing(base.filePath(QStringLiteral("not-there")));
     QCOMPARE(missing.path(), QString());
     QVERIFY(!missing.errorString().isEmpty());
@@ -226,7 +239,7 @@ void TestWorkingFolder::localNamesStayInside()
     QFETCH(QString, segment);
     QFETCH(QString, expectedName);
 
-    QTemporaryDir base;
+    TemporaryBase base;
     WorkingFolder folder(base.path());
     const QString local = folder.localFileFor(collection, segment, QStringLiteral("http://h/") + segment);
     QVERIFY(!local.isEmpty());
@@ -271,7 +284,7 @@ void TestWorkingFolder::safeFileName()
 
 void TestWorkingFolder::differentAddressesNeverShareAName()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     WorkingFolder folder(base.path());
     const QString a = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), QStringLiteral("http://h/a/1.jpg"));
     const QString b = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), QStringLiteral("http://h/b/1.jpg"));
@@ -288,7 +301,7 @@ void TestWorkingFolder::differentAddressesNeverShareAName()
 
 void TestWorkingFolder::sameAddressKeepsItsName()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     WorkingFolder folder(base.path());
     const QString address = QStringLiteral("http://h/a/1.jpg");
     const QString first = folder.localFileFor(QStringLiteral("Maps"), QStringLiteral("1.jpg"), address);
@@ -342,7 +355,7 @@ void TestWorkingFolder::longNamesKeepTheirNumber()
     QFETCH(QString, segment);
     QFETCH(QStringList, names);
 
-    QTemporaryDir base;
+    TemporaryBase base;
     WorkingFolder folder(base.path());
     QStringList given;
     for (const QString &kind : {QStringLiteral("thumbs"), QStringLiteral("image"), QStringLiteral("other")}) {
@@ -362,7 +375,7 @@ void TestWorkingFolder::longNamesKeepTheirNumber()
 // take the numbers one after the other; a long shared segment likewise.
 void TestWorkingFolder::manyAddressesShareALastSegment()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     WorkingFolder folder(base.path());
     const QString longSegment = QString(300, u'L') + QStringLiteral(".png");
     for (int i = 1; i <= 1200; ++i) {
@@ -389,7 +402,7 @@ void TestWorkingFolder::manyAddressesShareALastSegment()
 
 void TestWorkingFolder::writeReplacesAPlantedLink()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     QTemporaryDir outside;
     const QString victim = outside.filePath(QStringLiteral("victim.txt"));
     QVERIFY(WorkingFolder::writeFile(victim, "precious"));
@@ -410,7 +423,7 @@ void TestWorkingFolder::writeReplacesAPlantedLink()
 
 void TestWorkingFolder::failedWriteKeepsTheOldContent()
 {
-    QTemporaryDir base;
+    TemporaryBase base;
     const QString path = base.filePath(QStringLiteral("f.jpg"));
     QVERIFY(WorkingFolder::writeFile(path, "old"));
     {
@@ -441,7 +454,7 @@ void TestWorkingFolder::failedRenameKeepsTheOldContent()
     if (readOnlyFolder && ::geteuid() == 0)
         QSKIP("permissions do not stop root");
 
-    QTemporaryDir base;
+    TemporaryBase base;
     const QString path = base.filePath(QStringLiteral("f.jpg"));
     const QString oldContent = readOnlyFolder ? path : path + QStringLiteral("/inside.txt");
     if (!readOnlyFolder)
@@ -469,8 +482,8 @@ void TestWorkingFolder::failedRenameKeepsTheOldContent()
 // one of them with its files and its lock, and nothing of another run.
 void TestWorkingFolder::processFoldersGoWhenAsked()
 {
-    QTemporaryDir first;
-    QTemporaryDir second;
+    TemporaryBase first;
+    TemporaryBase second;
     const QString firstPath = WorkingFolder(first.path()).path();
     const QString secondPath = WorkingFolder(second.path()).path();
     QVERIFY(WorkingFolder::writeFile(firstPath + QStringLiteral("/Maps_1.jpg"), "downloaded"));
