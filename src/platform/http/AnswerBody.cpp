@@ -21,7 +21,8 @@ QString folderOf(const QIODevice &device)
 } // namespace
 
 AnswerBody::AnswerBody(AnswerKind kind, qint64 limit, QIODevice *sink, FileMaker spill)
-    : m_sink(kind == AnswerKind::Bytes ? sink : nullptr)
+    : m_kind(kind)
+    , m_sink(kind == AnswerKind::Bytes ? sink : nullptr)
     , m_makeSpill(kind == AnswerKind::Text ? std::move(spill) : FileMaker())
     , m_limit(limit)
 {
@@ -36,7 +37,7 @@ TransferEnding AnswerBody::begin(long status, const QByteArray &contentEncoding,
     m_contentEncoding = contentEncoding;
     if (!ContentDecoder::isIdentity(contentEncoding)) {
         // Bytes are asked for as they are; an error page counts as empty anyway.
-        if (m_sink)
+        if (!isText())
             return m_errorStatus ? TransferEnding::None : TransferEnding::UnaskedEncoding;
         const std::optional<ContentDecoder::Coding> coding = ContentDecoder::codingOf(contentEncoding);
         if (!coding)
@@ -52,9 +53,9 @@ TransferEnding AnswerBody::begin(long status, const QByteArray &contentEncoding,
     // counted as it grows.)
     if (announced > m_limit)
         return TransferEnding::TooLarge;
-    if (m_sink && announced > 0)
+    if (!isText() && announced > 0)
         return roomFor(*m_sink, announced, true);
-    if (!m_sink && !m_makeSpill && announced > 0)
+    if (isText() && !m_makeSpill && announced > 0)
         m_text.reserve(qsizetype(announced)); // one allocation for the whole body
     return TransferEnding::None;
 }
@@ -63,7 +64,7 @@ TransferEnding AnswerBody::take(QByteArrayView bytes)
 {
     if (m_errorStatus)
         return takeErrorBody(bytes);
-    if (m_sink) {
+    if (!isText()) {
         if (bytes.isEmpty())
             return TransferEnding::None;
         if (m_written + bytes.size() > m_limit)
@@ -92,7 +93,7 @@ TransferEnding AnswerBody::takeErrorBody(QByteArrayView bytes)
     const bool enough = bytes.size() >= room;
     bytes.truncate(qsizetype(qMin<qint64>(bytes.size(), room)));
     m_errorBodyRead += bytes.size();
-    if (!m_sink && !bytes.isEmpty()) {
+    if (isText() && !bytes.isEmpty()) {
         if (m_decoder) {
             // The decoded page is held to the bound as well.
             if (!m_decoder->feed(bytes, m_text, HttpLimits::ErrorBodyLimit))

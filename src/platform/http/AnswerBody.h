@@ -31,7 +31,7 @@ public:
     // null when none can be made.
     using FileMaker = std::function<std::unique_ptr<QIODevice>()>;
 
-    // A byte answer, written to `sink`; or a text answer, which moves to a
+    // A byte answer, written to `sink` (never null); or a text answer, which moves to a
     // file that `spill` makes, when given, beyond HttpLimits::HeldAheadText.
     // Either of at most `limit` bytes.
     AnswerBody(AnswerKind kind, qint64 limit, QIODevice *sink, FileMaker spill);
@@ -49,7 +49,7 @@ public:
     // A fetch waits for the text now: what comes from here on stays in memory.
     void keepInMemory() { m_makeSpill = nullptr; }
 
-    bool isText() const { return m_sink == nullptr; }
+    bool isText() const { return m_kind == AnswerKind::Text; }
     qint64 limit() const { return m_limit; }
     // Bytes: what went to the sink (nothing for an error status).
     qint64 written() const { return m_errorStatus ? 0 : m_written; }
@@ -85,7 +85,8 @@ private:
     TransferEnding roomFor(QIODevice &to, qint64 needed, bool neededKnown);
     bool movedInto(QIODevice &to);
 
-    QIODevice *m_sink = nullptr; // bytes
+    AnswerKind m_kind;
+    QIODevice *m_sink = nullptr; // bytes: where they go
     FileMaker m_makeSpill;       // text, when it waits to be taken
     std::unique_ptr<QIODevice> m_spill;
     qint64 m_limit = 0;

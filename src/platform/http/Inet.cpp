@@ -3,6 +3,7 @@
 #include "platform/ErrorRaising.h"
 #include "platform/ServerAddress.h"
 #include "platform/TextDecoding.h"
+#include "platform/http/AnswerRace.h"
 #include "platform/http/CurlMulti.h"
 #include "platform/http/Prefetcher.h"
 #include "platform/http/Transfer.h"
@@ -110,81 +111,50 @@ void Inet::await(Transfer &transfer)
     // Cancel reaches the transfer while the fetch waits for it.
     m_current = &transfer;
     QEventLoop loop;
-    transfer.onDone = [&loop] { loop.quit(); };
+    connect(&transfer, &Transfer::done, &loop, &QEventLoop::quit);
     if (!transfer.isDone())
         loop.exec();
-    transfer.onDone = nullptr;
     if (m_current == &transfer)
         m_current = nullptr;
 }
 
 std::unique_ptr<Transfer> Inet::awaitAhead(std::unique_ptr<Transfer> ahead)
 {
-    // Cancel reaches the request ahead while the fetch waits for it. An
-    // answer that is there already is waited for all the same, for as long
-    // as the events that arrived meanwhile take: the pages paint and a
-    // Cancel is seen at the same fetch as when the answer had to come first.
-    m_current = ahead.get();
-    QEventLoop loop;
-    if (ahead->isDone()) {
-        loop.processEvents(QEventLoop::AllEvents);
-        if (m_current == ahead.get())
+    // Cancel reaches the request ahead while the fetch waits for it.
+    Transfer *const waitedFor = ahead.get();
+    m_current = waitedFor;
+    const auto released = qScopeGuard([this, waitedFor] {
+        if (m_current == waitedFor)
             m_current = nullptr;
+    });
+    // An answer that is there already is waited for all the same, for as
+    // long as the events that arrived meanwhile take: the pages paint and a
+    // Cancel is seen at the same fetch as when the answer had to come first.
+    if (ahead->isDone()) {
+        QEventLoop().processEvents(QEventLoop::AllEvents);
         return ahead;
     }
-    // The request that answers first is the fetch's answer; a failure is
-    // the answer only once the other has failed too (the one ahead's is
-    // reported then), or when it is a Cancel. The other is ended (over
-    // HTTP/1.1 its connection closes with it). A transfer ahead still tells
-    // the prefetcher that it ended.
-    Transfer *first = nullptr;
-    std::unique_ptr<Transfer> second;
-    const auto endsTheWait = [&](Transfer &transfer) {
-        transfer.onDone = [&first, &loop, &transfer, &ahead, &second, ended = std::move(transfer.onDone)] {
-            if (ended)
-                ended();
-            if (first)
-                return;
-            Transfer *other = &transfer == ahead.get() ? second.get() : ahead.get();
-            const bool cancelled = transfer.ending() == TransferEnding::Cancelled;
-            if (transfer.failed() && !cancelled && other && !other->isDone())
-                return; // the other may still answer
-            first = transfer.failed() && !cancelled && other ? ahead.get() : &transfer;
-            loop.quit();
-        };
-    };
-    endsTheWait(*ahead);
+    AnswerRace race(std::move(ahead));
     QTimer look;
     look.setSingleShot(true);
     look.setTimerType(Qt::PreciseTimer);
-    const auto lookAtIt = [&] {
-        if (first || second)
-            return;
-        qint64 again = 0;
-        if (!swallowed(*ahead, &again)) {
-            look.start(int(qMin<qint64>(again, INT_MAX)));
-            return;
-        }
-        // Without a file for its answer, the request ahead is all there is.
-        second = m_prefetcher->askAgain(ahead->spec());
-        // One that could not even start is no second request.
-        if (second && second->isDone())
-            second.reset();
-        if (second)
-            endsTheWait(*second);
-    };
-    QObject::connect(&look, &QTimer::timeout, lookAtIt);
-    lookAtIt();
-    // Looking may have ended the request ahead before the loop could see it.
-    if (!first)
-        loop.exec();
-    look.stop();
-    ahead->onDone = nullptr;
-    if (second)
-        second->onDone = nullptr;
-    if (m_current == ahead.get())
-        m_current = nullptr;
-    return second && first == second.get() ? std::move(second) : std::move(ahead);
+    connect(&look, &QTimer::timeout, &race, [this, &race, &look] { lookForSwallowed(race, look); });
+    lookForSwallowed(race, look);
+    race.wait();
+    return race.takeAnswer();
+}
+
+void Inet::lookForSwallowed(AnswerRace &race, QTimer &look)
+{
+    if (race.decided() || race.hasSecond())
+        return;
+    qint64 again = 0;
+    if (!swallowed(race.ahead(), &again)) {
+        look.start(int(qMin<qint64>(again, INT_MAX)));
+        return;
+    }
+    // Without a file for its answer, the request ahead is all there is.
+    race.addSecond(m_prefetcher->askAgain(race.ahead().spec()));
 }
 
 bool Inet::swallowed(const Transfer &transfer, qint64 *lookAgainMs)

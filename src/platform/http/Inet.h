@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 
+class AnswerRace;
 class CurlMulti;
 class Prefetcher;
 class QIODevice;
+class QTimer;
 class Transfer;
 
 // The HTTP component: the one client through which every request of the
@@ -121,6 +123,9 @@ private:
     // answer: a stalled connection costs no more than a fresh request, and
     // a slow answer is not waited for twice.
     std::unique_ptr<Transfer> awaitAhead(std::unique_ptr<Transfer> ahead);
+    // Asks again beside the request ahead of `race` when it seems swallowed;
+    // else starts `look` for the next look.
+    void lookForSwallowed(AnswerRace &race, QTimer &look);
     // A request fetched ahead that has had nothing back for longer than
     // answers take here (and a quarter of a second at least), while the
     // server answered a request started after it or has nothing else to

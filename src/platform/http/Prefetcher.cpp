@@ -81,7 +81,7 @@ void Prefetcher::abandon(std::unique_ptr<Transfer> transfer)
     // A request under way is counted off now; it goes, off the network and
     // with its file, when `transfer` does.
     if (!transfer->isDone()) {
-        transfer->onDone = nullptr;
+        QObject::disconnect(transfer.get(), &Transfer::done, nullptr, nullptr);
         --m_inFlight;
     }
 }
@@ -108,7 +108,8 @@ std::unique_ptr<Transfer> Prefetcher::take(const QString &address, const FetchSp
         if (ahead && !ahead->isDone()) {
             --m_inFlight;
             Transfer *taken = ahead.get();
-            taken->onDone = [this, taken] { noteBackOff(*taken); };
+            QObject::disconnect(taken, &Transfer::done, nullptr, nullptr);
+            QObject::connect(taken, &Transfer::done, taken, [this, taken] { noteBackOff(*taken); });
             taken->body().keepInMemory();
         }
         startMore();
@@ -175,7 +176,7 @@ bool Prefetcher::launch(Entry &entry)
         return false;
     }
     Transfer *transfer = entry.transfer.get();
-    transfer->onDone = [this, transfer] { finished(*transfer); };
+    QObject::connect(transfer, &Transfer::done, transfer, [this, transfer] { finished(*transfer); });
     ++m_inFlight;
     m_furthestAhead = qMax(m_furthestAhead, entry.step.favourite - m_reached);
     return true;

@@ -323,8 +323,7 @@ void Transfer::end(TransferEnding why)
         m_multi.remove(*this);
     }
     m_done = true;
-    if (onDone)
-        onDone();
+    emit done();
 }
 
 void Transfer::finish(CURLcode result)
@@ -345,8 +344,7 @@ void Transfer::finish(CURLcode result)
     if (!failed())
         m_multi.noteAnswered(m_startedAs, m_started.elapsed());
     m_done = true;
-    if (onDone)
-        onDone();
+    emit done();
 }
 
 qint64 Transfer::copyBodyTo(QIODevice &sink)

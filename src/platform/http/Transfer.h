@@ -30,8 +30,10 @@ class CurlMulti;
 // one Content-Length, no transfer coding but chunked, the limit of each kind
 // of answer and the completeness of a text answer. libcurl does the rest:
 // interim answers, redirects, chunks, proxies, TLS.
-class Transfer
+class Transfer : public QObject
 {
+    Q_OBJECT
+
 public:
     Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *sink, AnswerBody::FileMaker spill = {});
     ~Transfer();
@@ -43,9 +45,6 @@ public:
     // A file of the transfer's own (where its bytes wait), kept as long as it.
     void keep(std::unique_ptr<QIODevice> file) { m_file = std::move(file); }
 
-    // Called once when the transfer is done: answered, failed or ended. It
-    // must not delete the transfer.
-    std::function<void()> onDone;
     bool isDone() const { return m_done; }
     // Ends the transfer for `why`, even when it is done already: the first
     // reason given is the one reported. Never from libcurl's callbacks.
@@ -82,6 +81,11 @@ public:
     // A byte answer that waited in the transfer's file goes to `sink`; the
     // bytes copied. A failure to copy fails the transfer (WriteFailed).
     qint64 copyBodyTo(QIODevice &sink);
+
+signals:
+    // Once, when the transfer is done: answered, failed or ended. A receiver
+    // must not delete the transfer.
+    void done();
 
 private:
     static size_t onHeader(char *data, size_t size, size_t count, void *transfer);
