@@ -16,7 +16,6 @@
 #include "platform/http/RequestCancelled.h"
 #include "platform/ErrorRaising.h"
 #include "platform/Prompt.h"
-#include "platform/ServerAddress.h"
 
 namespace {
 
@@ -133,8 +132,8 @@ bool WizardCourse::parseFavorites(const QString &favorites)
                     raiseError(ErrorNumber::AddCollectionFailed);
             }
             ContentCollection &collection = *colCollections[std::size_t(index)];
-            collection.addItem(ServerAddress::join(collection.szURL, objectPath),
-                               ServerAddress::join(collection.szURL, iconPath), pointer);
+            collection.addItem(ServerRequests::addressOf(collection.szURL, objectPath),
+                               ServerRequests::addressOf(collection.szURL, iconPath), pointer);
 
             pos = end + 1;
             progress.addOne();

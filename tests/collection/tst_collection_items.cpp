@@ -6,14 +6,14 @@
 #include "collection/Metadata.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
-#include "ItemsTestSupport.h"
+#include "ServedTest.h"
 #include "ServerThread.h"
 
 #include <QTest>
 
 using namespace ItemsTest;
 
-class TestCollectionItems : public QObject
+class TestCollectionItems : public QObject, protected ServedTest
 {
     Q_OBJECT
 private slots:
@@ -27,11 +27,7 @@ private slots:
 private:
     std::unique_ptr<ContentCollection> loadedCollection();
 
-    PrivateTempDir m_temp;
     DataFolder m_data;
-    std::unique_ptr<ServerThread> m_server;
-    RecordingPrompt m_prompt;
-    std::unique_ptr<ScopedPrompt> m_scoped;
 };
 
 void TestCollectionItems::initTestCase()
@@ -48,8 +44,7 @@ void TestCollectionItems::initTestCase()
         QVERIFY(m_data.write(QStringLiteral("/c/image/%1.jpg").arg(name), QByteArray("image of ") + name.toLatin1()));
     }
     QVERIFY(m_data.write(QStringLiteral("/c/cpd/odd.xml"), QStringLiteral("<compoundobject>Scroll</compoundobject>")));
-    m_server = std::make_unique<ServerThread>(m_data.root());
-    m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
+    serve(m_data.root());
 }
 
 void TestCollectionItems::init()

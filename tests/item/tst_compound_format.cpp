@@ -8,7 +8,7 @@
 #include "item/Item.h"
 #include "item/ItemInternals.h"
 #include "item/PagePointer.h"
-#include "ItemsTestSupport.h"
+#include "ServedTest.h"
 #include "ServerThread.h"
 
 #include <QTest>
@@ -48,7 +48,7 @@ QStringList kindWords()
 
 } // namespace
 
-class TestCompoundFormat : public QObject
+class TestCompoundFormat : public QObject, protected ServedTest
 {
     Q_OBJECT
 private slots:
@@ -70,12 +70,8 @@ private slots:
 private:
     std::unique_ptr<Item> compoundItem();
 
-    PrivateTempDir m_temp;
     DataFolder m_data;
-    std::unique_ptr<ServerThread> m_server;
     std::shared_ptr<Metadata> m_meta;
-    RecordingPrompt m_prompt;
-    std::unique_ptr<ScopedPrompt> m_scoped;
 };
 
 void TestCompoundFormat::initTestCase()
@@ -86,8 +82,7 @@ void TestCompoundFormat::initTestCase()
         QVERIFY(m_data.write(QStringLiteral("/c/desc/p%1.xml").arg(i),
                              QStringLiteral("<record><title>Page %1</title></record>").arg(i)));
     }
-    m_server = std::make_unique<ServerThread>(m_data.root());
-    m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
+    serve(m_data.root());
     m_meta = std::make_shared<Metadata>();
     m_meta->HomeInURL = m_server->baseUrl();
     m_meta->Rootdir = QStringLiteral("/c");

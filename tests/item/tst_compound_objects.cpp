@@ -6,7 +6,7 @@
 #include "TestSession.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
-#include "ItemsTestSupport.h"
+#include "ServedTest.h"
 #include "ServerThread.h"
 
 #include <QTest>
@@ -23,7 +23,7 @@ QString descriptionRequest(const QString &alias, const QString &pointer)
 
 } // namespace
 
-class TestCompoundObjects : public QObject
+class TestCompoundObjects : public QObject, protected ServedTest
 {
     Q_OBJECT
 private slots:
@@ -42,17 +42,12 @@ private:
     std::shared_ptr<Metadata> configuration(const QString &alias);
     std::unique_ptr<Item> compound(const QString &alias, const QString &path, const QString &pointer, bool *ok);
 
-    PrivateTempDir m_temp;
-    std::unique_ptr<ServerThread> m_server;
-    RecordingPrompt m_prompt;
-    std::unique_ptr<ScopedPrompt> m_scoped;
 };
 
 void TestCompoundObjects::initTestCase()
 {
     QVERIFY(m_temp.isValid());
-    m_server = std::make_unique<ServerThread>(); // the sample data
-    m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
+    serve();
 }
 
 void TestCompoundObjects::init()

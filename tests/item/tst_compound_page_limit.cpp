@@ -8,14 +8,14 @@
 #include "item/Item.h"
 #include "CollectionsFolder.h"
 #include "CompoundDocuments.h"
-#include "ItemsTestSupport.h"
+#include "ServedTest.h"
 #include "ServerThread.h"
 
 #include <QTest>
 
 using namespace ItemsTest;
 
-class TestCompoundPageLimit : public QObject
+class TestCompoundPageLimit : public QObject, protected ServedTest
 {
     Q_OBJECT
 private slots:
@@ -27,18 +27,13 @@ private slots:
 private:
     std::unique_ptr<Item> favourite(const QString &path, bool *ok);
 
-    PrivateTempDir m_temp;
     CollectionsFolder m_folder;
-    std::unique_ptr<ServerThread> m_server;
-    RecordingPrompt m_prompt;
-    std::unique_ptr<ScopedPrompt> m_scoped;
 };
 
 void TestCompoundPageLimit::initTestCase()
 {
     QVERIFY(m_temp.isValid());
-    m_server = std::make_unique<ServerThread>(m_folder.root());
-    m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
+    serve(m_folder.root());
 }
 
 void TestCompoundPageLimit::init()

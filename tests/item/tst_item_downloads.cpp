@@ -7,7 +7,7 @@
 #include "item/Item.h"
 #include "platform/http/Inet.h"
 #include "platform/WorkingFolder.h"
-#include "ItemsTestSupport.h"
+#include "ServedTest.h"
 #include "ServerThread.h"
 #include "TestFiles.h"
 
@@ -24,7 +24,7 @@ const QByteArray kObjectBytes = QByteArray(200000, 'o');
 
 } // namespace
 
-class TestItemDownloads : public QObject
+class TestItemDownloads : public QObject, protected ServedTest
 {
     Q_OBJECT
 private slots:
@@ -49,11 +49,7 @@ private:
     QString localFile(const Item &item, const QString &address) const;
     int requests() const { return int(m_server->server().requestLog().size()); }
 
-    PrivateTempDir m_temp;
     DataFolder m_data;
-    std::unique_ptr<ServerThread> m_server;
-    RecordingPrompt m_prompt;
-    std::unique_ptr<ScopedPrompt> m_scoped;
 };
 
 void TestItemDownloads::initTestCase()
@@ -64,8 +60,7 @@ void TestItemDownloads::initTestCase()
     QVERIFY(m_data.write(kObjectPath, kObjectBytes));
     QVERIFY(m_data.write(QStringLiteral("/c/a/x.png"), QByteArray("first x")));
     QVERIFY(m_data.write(QStringLiteral("/c/b/x.png"), QByteArray("second x")));
-    m_server = std::make_unique<ServerThread>(m_data.root());
-    m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
+    serve(m_data.root());
 }
 
 void TestItemDownloads::init()

@@ -5,7 +5,7 @@
 #include "TestSession.h"
 #include "item/Item.h"
 #include "platform/http/Inet.h"
-#include "ItemsTestSupport.h"
+#include "ServedTest.h"
 #include "ServerThread.h"
 
 #include <QTest>
@@ -18,7 +18,7 @@ const QString kDescription = QStringLiteral("/cgi-bin/desc.exe?QELPROOT=/maps&QE
 
 } // namespace
 
-class TestItemMetadataFetch : public QObject
+class TestItemMetadataFetch : public QObject, protected ServedTest
 {
     Q_OBJECT
 private slots:
@@ -35,18 +35,13 @@ private:
     std::unique_ptr<Item> item(const QString &pointer = QStringLiteral("101"));
     int requests() const { return int(m_server->server().requestLog().size()); }
 
-    PrivateTempDir m_temp;
-    std::unique_ptr<ServerThread> m_server;
     std::shared_ptr<Metadata> m_meta;
-    RecordingPrompt m_prompt;
-    std::unique_ptr<ScopedPrompt> m_scoped;
 };
 
 void TestItemMetadataFetch::initTestCase()
 {
     QVERIFY(m_temp.isValid());
-    m_scoped = std::make_unique<ScopedPrompt>(m_prompt);
-    m_server = std::make_unique<ServerThread>(); // the sample data
+    serve();
     m_meta = std::make_shared<Metadata>(Inet::instance());
     m_meta->HomeInURL = m_server->baseUrl();
     m_meta->Rootdir = QStringLiteral("/maps");
