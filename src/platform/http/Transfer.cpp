@@ -53,7 +53,6 @@ Transfer::Transfer(CurlMulti &multi, const FetchSpec &spec, QIODevice *sink, Ans
         m_done = true;
         return;
     }
-    m_attached = true;
     if (const std::optional<qint64> slow = m_multi.slowAfterMs())
         closeConnectionIfSlowerThan(*slow);
     startClocks();
@@ -110,7 +109,7 @@ void Transfer::closeConnectionIfSlowerThan(qint64 ms)
 
 Transfer::~Transfer()
 {
-    if (m_attached)
+    if (!m_done) // still on the multi handle
         m_multi.remove(*this);
     curl_easy_cleanup(m_easy);
 }
@@ -191,26 +190,24 @@ bool Transfer::takeHeaderLine(QByteArrayView line)
     noteArrival(line.size());
     // After the final answer's head, the lines are its trailers, unless a
     // redirect was followed: then a new answer's head begins.
-    if (m_finalHeadEnded && redirects() != m_redirectsAtHeadEnd) {
-        m_finalHeadEnded = false;
-        m_expectStatusLine = true;
-    }
+    if (m_headPlace == HeadPlace::AfterFinalHead && redirects() != m_redirectsAtHeadEnd)
+        m_headPlace = HeadPlace::StatusLine;
     const bool blank = line == "\r\n" || line == "\n";
-    if (m_expectStatusLine) {
+    if (m_headPlace == HeadPlace::StatusLine) {
         // Only the first line of a head is a status line, whatever the
         // later ones begin with.
         beginHead();
     } else if (blank) {
         // The end of a head: an interim answer's is followed by another head.
-        if (!m_finalHeadEnded) {
-            m_finalHeadEnded = infoLong(m_easy, CURLINFO_RESPONSE_CODE) >= 200;
-            m_expectStatusLine = !m_finalHeadEnded;
+        if (m_headPlace == HeadPlace::Head) {
+            const bool final = infoLong(m_easy, CURLINFO_RESPONSE_CODE) >= 200;
+            m_headPlace = final ? HeadPlace::AfterFinalHead : HeadPlace::StatusLine;
             m_redirectsAtHeadEnd = redirects();
         }
     } else {
         ++m_headerLines;
         // A trailer comes after the body: the body's length was settled by then.
-        if (!m_finalHeadEnded && !agreesWithAnnouncedLength(line)) {
+        if (m_headPlace == HeadPlace::Head && !agreesWithAnnouncedLength(line)) {
             m_ending = TransferEnding::ConflictingLengths;
             return false;
         }
@@ -229,7 +226,7 @@ void Transfer::beginHead()
     // the answer they precede.
     if (m_redirectsAtHeadEnd != redirects())
         m_headerBytes = 0;
-    m_expectStatusLine = false;
+    m_headPlace = HeadPlace::Head;
     m_headerLines = 0;
     m_announcedLength.clear();
 }
@@ -318,17 +315,13 @@ void Transfer::end(TransferEnding why)
     if (m_done)
         return;
     stopClocks();
-    if (m_attached) {
-        m_attached = false;
-        m_multi.remove(*this);
-    }
+    m_multi.remove(*this);
     m_done = true;
     emit done();
 }
 
 void Transfer::finish(CURLcode result)
 {
-    m_attached = false;
     stopClocks();
     // An error answer's body stopped where it was no longer wanted: the
     // answer is complete as far as anybody reads it.

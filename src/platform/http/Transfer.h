@@ -130,14 +130,16 @@ private:
     std::deque<qint64> m_arrivedAtTicks; // the last ticks' m_arrived, oldest first
     qint64 m_headerBytes = 0; // of this request, interim answers' included
     int m_headerLines = 0;    // of the answer under way
-    bool m_expectStatusLine = true; // the next header line begins an answer's head
-    bool m_finalHeadEnded = false;  // lines after it are trailers, or another request's
+    // Where the next header line stands: the first line of an answer's head
+    // (its status line), inside a head, or after the final answer's head
+    // (a trailer, or the head of a followed redirect's answer).
+    enum class HeadPlace { StatusLine, Head, AfterFinalHead };
+    HeadPlace m_headPlace = HeadPlace::StatusLine;
     long m_redirectsAtHeadEnd = 0;
     QByteArray m_announcedLength; // the Content-Length of the answer under way, as sent
     QString m_setupFailure;
     bool m_bodyBegun = false;
-    bool m_attached = false;
-    bool m_done = false;
+    bool m_done = false; // answered, failed or ended; until then it is on the multi handle
     CURLcode m_result = CURLE_OK;
     TransferEnding m_ending = TransferEnding::None;
 };
