@@ -36,9 +36,9 @@ class ProgressScreen
 {
 public:
     virtual ~ProgressScreen() = default;
-    // What the display's Cancel does besides setting bCancel: the course
-    // makes it abandon the request under way, which a display calls
-    // cancelled() for.
+    // What the display's Cancel does besides setting bCancel (a display
+    // calls cancelled() when its user cancels): the course gives an action
+    // that abandons the request under way.
     void setCancelAction(std::function<void()> action) { m_cancelAction = std::move(action); }
     // Starts a phase of lNum steps (clears the cancel flag) and shows the
     // display without blocking.

@@ -26,10 +26,10 @@ class Transfer;
 // network is slow; a fetch started from such an event handler while another
 // one waits fails with error 35764. The time-out stays in force from one
 // request to the next (a request may set its own: HttpRequest); the scheme
-// of each address decides between http and https. Requests go through the proxy the
-// environment names (http_proxy, https_proxy, no_proxy, as curl reads
-// them). Failures are raised as NumberedError with the numbers of
-// ErrorNumber::Inet*.
+// of each address decides between http and https. Requests go through the
+// proxy the environment names (http_proxy, https_proxy, no_proxy, as curl
+// reads them). Failures are raised as NumberedError with the numbers of
+// ErrorNumber::Inet*; a cancelled fetch raises RequestCancelled.
 class Inet : public QObject
 {
 public:
