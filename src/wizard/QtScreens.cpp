@@ -18,11 +18,14 @@
 class QtScreens::Progress : public ProgressScreen
 {
 public:
+    // The dialog outlives the pages: its Cancel must not reach pages that are gone.
+    ~Progress() override { QObject::disconnect(m_wiring); }
+
     void setupProgress(const QString &szMsg, qint32 lNum) override
     {
         dialogWorking &dialog = dialogWorking::instance();
         if (m_wired != &dialog) {
-            QObject::connect(&dialog, &dialogWorking::cancelRequested, &dialog, [this] { cancelled(); });
+            m_wiring = QObject::connect(&dialog, &dialogWorking::cancelRequested, &dialog, [this] { cancelled(); });
             m_wired = &dialog;
         }
         dialog.setupProgress(szMsg, lNum);
@@ -32,7 +35,8 @@ public:
     void unload() override { dialogWorking::unloadInstance(); }
 
 private:
-    QPointer<dialogWorking> m_wired; // the instance whose Cancel reaches the component
+    QPointer<dialogWorking> m_wired; // the instance whose Cancel reaches the course's action
+    QMetaObject::Connection m_wiring;
 };
 
 namespace {
