@@ -22,9 +22,9 @@ Item::Item()
 }
 
 Item::Item(const ServerSession &session)
-    : m_session(session)
+    : Item()
 {
-    leaves.resize(2);
+    m_session = session;
     if (m_session.folder)
         workingDir = m_session.folder->path();
     // The item is usable all the same; its downloads will fail.

@@ -39,8 +39,6 @@ const QString CompoundMediaType = QStringLiteral("XML");
 
 using FormControls::makeButton;
 using FormControls::named;
-// The buttons are auto-default, as in every dialog: Enter on a focused
-// button presses that button, Enter elsewhere the form's default (OK).
 
 // The room a button leaves for its caption.
 int captionRoom(const QPushButton *button)
@@ -107,6 +105,8 @@ frmWiz2::frmWiz2(QWidget *parent)
     cmdPrev = makeButton(this, "cmdPrev", QStringLiteral("&Previous Collection"));
     cmdNext = makeButton(this, "cmdNext", QStringLiteral("&Next Collection"));
     cmdFinish = makeButton(this, "cmdFinish", QStringLiteral("&OK"));
+    // The buttons are auto-default, as in every dialog: Enter on a focused
+    // button presses that button, Enter elsewhere the form's default (OK).
     cmdFinish->setDefault(true);
     cmdCancel = makeButton(this, "cmdCancel", QStringLiteral("&Cancel"));
     // They belong to the form but lie over the tab control's lower band.

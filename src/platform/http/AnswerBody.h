@@ -31,9 +31,9 @@ public:
     // null when none can be made.
     using FileMaker = std::function<std::unique_ptr<QIODevice>()>;
 
-    // A byte answer, written to `sink` (never null); or a text answer, which moves to a
-    // file that `spill` makes, when given, beyond HttpLimits::HeldAheadText.
-    // Either of at most `limit` bytes.
+    // A byte answer, written to `sink` (never null); or a text answer,
+    // which moves to a file that `spill` makes, when given, beyond
+    // HttpLimits::HeldAheadText. Either of at most `limit` bytes.
     AnswerBody(AnswerKind kind, qint64 limit, QIODevice *sink, FileMaker spill);
     ~AnswerBody();
     AnswerBody(const AnswerBody &) = delete;

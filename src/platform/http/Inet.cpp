@@ -66,6 +66,12 @@ qint64 Inet::fetchBytes(const HttpRequest &request, QIODevice &sink)
 
 std::unique_ptr<Transfer> Inet::fetch(const HttpRequest &request, QIODevice *sink)
 {
+    // Text is fetched by fetchText, bytes into a sink by fetchBytes: a byte
+    // answer without a sink would have nowhere to go.
+    if ((request.kind == AnswerKind::Bytes) != (sink != nullptr)) {
+        raiseError(ErrorNumber::InvalidProcedureCall,
+                   QStringLiteral("The request for %1 was made for another kind of answer").arg(request.address));
+    }
     // The request's time-outs hold whatever becomes of it, even when it
     // cannot start.
     const int timeout = request.timeoutWith(m_settings.requestTimeout);

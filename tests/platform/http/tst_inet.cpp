@@ -70,6 +70,7 @@ private slots:
     void httpsAddressIsFetched();
     void untrustedCertificateIsRefused();
     void addressLibcurlRefusesFailsAtOnce();
+    void requestOfTheOtherKindIsRefused();
     void trustedAuthoritiesReplaceTheSystems_data();
     void trustedAuthoritiesReplaceTheSystems();
     void invalidAddresses_data();
@@ -364,6 +365,23 @@ void TestInet::addressLibcurlRefusesFailsAtOnce()
     QCOMPARE(errorOf([&] { m_inet->openUrl(address); }, &description), ErrorNumber::InetNetworkError);
     QCOMPARE(description, QStringLiteral("The request to %1 could not be made: A libcurl function was given a bad argument")
                               .arg(hostOf(*m_server)));
+    QCOMPARE(m_server->server().requestLog(), QStringList());
+    QVERIFY(!m_inet->stillExecuting());
+}
+
+void TestInet::requestOfTheOtherKindIsRefused()
+{
+    // A byte request fetched as text would have no sink for its answer, a
+    // text request fetched into a sink no text: neither is made.
+    const QString address = m_server->baseUrl() + QStringLiteral("/catalog.txt");
+    m_server->server().clearRequestLog();
+    QCOMPARE(errorOf([&] { m_inet->fetchText({.address = address, .kind = AnswerKind::Bytes}); }),
+             ErrorNumber::InvalidProcedureCall);
+    QBuffer sink;
+    QVERIFY(sink.open(QIODevice::WriteOnly));
+    QCOMPARE(errorOf([&] { m_inet->fetchBytes({.address = address, .kind = AnswerKind::Text}, sink); }),
+             ErrorNumber::InvalidProcedureCall);
+    QCOMPARE(sink.size(), 0);
     QCOMPARE(m_server->server().requestLog(), QStringList());
     QVERIFY(!m_inet->stillExecuting());
 }
